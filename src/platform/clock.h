@@ -1,0 +1,43 @@
+#pragma once
+// The clock: wall time at full precision, the local time of day and date in the
+// regional formats, and a steady clock for pacing yields.
+#include <cstdint>
+#include <string>
+
+#include "platform/file_time.h"
+
+namespace qm {
+
+struct LocalTime {
+    int year = 1970, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Now, comparable with file modification times.
+    virtual FileTime now() = 0;
+    // Now, in local time.
+    virtual LocalTime localNow() = 0;
+    // The time of day in the regional time format (hours, minutes, seconds).
+    virtual std::string timeText(const LocalTime& t) = 0;
+    // The date in the regional short date format.
+    virtual std::string shortDateText(const LocalTime& t) = 0;
+    // A monotonic count of nanoseconds, for measuring intervals only.
+    virtual int64_t steadyNanos() = 0;
+};
+
+// The system's clock; formats follow the LC_TIME locale in force.
+class SystemClock : public Clock {
+public:
+    FileTime now() override;
+    LocalTime localNow() override;
+    std::string timeText(const LocalTime& t) override;
+    std::string shortDateText(const LocalTime& t) override;
+    int64_t steadyNanos() override;
+};
+
+inline int secondsSinceMidnight(const LocalTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+
+}  // namespace qm

@@ -1,0 +1,34 @@
+#pragma once
+// Counters that stop at their limit: an increment or addition that would pass
+// the maximum is skipped, and the counter keeps its value.
+#include <cstdint>
+#include <limits>
+
+namespace qm {
+
+template <class T>
+class Counter {
+public:
+    Counter() = default;
+    explicit Counter(T v) : v_(v) {}
+    T value() const { return v_; }
+    operator T() const { return v_; }
+    void set(T v) { v_ = v; }
+    void increment() { add(1); }
+    // Skipped whole when the sum would pass the limit.
+    void add(int64_t n) {
+        const int64_t sum = int64_t(v_) + n;
+        if (sum > int64_t(std::numeric_limits<T>::max()) ||
+            sum < int64_t(std::numeric_limits<T>::min()))
+            return;
+        v_ = T(sum);
+    }
+
+private:
+    T v_ = 0;
+};
+
+using Counter16 = Counter<int16_t>;
+using Counter32 = Counter<int32_t>;
+
+}  // namespace qm
