@@ -38,6 +38,8 @@ public:
     virtual void showProgress(const ProgressBar& bar) = 0;
     virtual void showControls(const MainControls& controls) = 0;
     virtual void focusField(Field field) = 0;
+    // A path field's text was set by the logic (settings file, folder tree).
+    virtual void showPathField(Field field, const std::string& text) = 0;
     // A message box; returns the button pressed. An unattended front answers
     // it by itself, as the box's default would, without waiting for anyone.
     virtual Answer ask(const std::string& text, Buttons buttons, Icon icon = Icon::None) = 0;

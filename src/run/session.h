@@ -16,6 +16,7 @@ namespace qm {
 
 class Disk;
 class Clock;
+class EditorView;
 
 // A check box's value: 0 unchecked, 1 checked, 2 grayed; any other is refused.
 class CheckValue {
@@ -50,6 +51,7 @@ struct SessionServices {
     Disk* disk = nullptr;
     Clock* clock = nullptr;
     MainView* view = nullptr;
+    EditorView* editor = nullptr;    // none without windows
     std::string dataFolder;          // Init.dat, Quillmask.log, temp.dat
     std::string programName = "quillmask";  // base name for the own-name rules
     PathStyle paths = kHostPaths;
