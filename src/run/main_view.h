@@ -40,11 +40,14 @@ public:
     virtual void focusField(Field field) = 0;
     // A path field's text was set by the logic (settings file, folder tree).
     virtual void showPathField(Field field, const std::string& text) = 0;
-    // A message box; returns the button pressed. An unattended front answers
-    // it by itself, as the box's default would, without waiting for anyone.
+    // A message box with a user at the window; returns the button pressed.
     virtual Answer ask(const std::string& text, Buttons buttons, Icon icon = Icon::None) = 0;
+    // A message box's text in an unattended run: shown without waiting for anyone.
+    virtual void notice(const std::string& text) = 0;
     // Serves the event queue: Exit may be pressed here.
     virtual void yield() = 0;
+    // Serves the event queue for about millis milliseconds (the start delay).
+    virtual void yieldFor(int millis) = 0;
     // Closes the three windows (Exit, or a run that ends the program).
     virtual void closeWindows() = 0;
 };
