@@ -24,6 +24,12 @@ public:
         v_ = T(sum);
     }
 
+    // n increments, each skipped at the limit: the counter stops at its maximum.
+    void addEach(uint64_t n) {
+        const uint64_t room = uint64_t(std::numeric_limits<T>::max() - v_);
+        v_ = n >= room ? std::numeric_limits<T>::max() : T(v_ + T(n));
+    }
+
 private:
     T v_ = 0;
 };

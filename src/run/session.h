@@ -108,7 +108,10 @@ struct Session {
     MainControls controls;
     std::string lblExtensions;
 
-    // Files that failed in the last run, in walk order.
+    // A full disk or "Errors occurred." ended the run (not Exit).
+    bool fatalCondition = false;
+
+    // Files that failed in the last run, in walk order (the first kFailuresKept).
     std::vector<RunFailure> failures;
     int32_t N_Failures = 0;
 };

@@ -1,0 +1,29 @@
+#include "run/failures.h"
+
+#include "platform/result.h"
+#include "run/run_log.h"
+#include "run/session.h"
+
+namespace qm {
+
+void recordFailure(Session& s, const std::string& path, const std::string& cause) {
+    if (s.N_Failures < INT32_MAX) ++s.N_Failures;
+    if (s.failures.size() < kFailuresKept) s.failures.push_back({path, cause});
+    gLog(s, "ERROR " + path + ": " + cause);
+}
+
+std::string describe(const std::string& action, const IoError& error) {
+    return error.what.empty() ? action : action + ": " + error.what;
+}
+
+std::string failureReport(const Session& s) {
+    if (s.N_Failures == 0) return {};
+    std::string text = std::to_string(s.N_Failures) +
+                       (s.N_Failures == 1 ? " file could not be handled:" : " files could not be handled:");
+    for (const auto& f : s.failures) text += "\r\n" + f.path + ": " + f.cause;
+    if (size_t(s.N_Failures) > s.failures.size())
+        text += "\r\n... and " + std::to_string(s.N_Failures - int32_t(s.failures.size())) + " more";
+    return text;
+}
+
+}  // namespace qm

@@ -1,0 +1,19 @@
+#pragma once
+// Files a run could not read, transform or write: counted, logged ("ERROR "
+// with the path and the cause) and reported at the end of the run.
+#include <string>
+
+namespace qm {
+
+struct Session;
+struct IoError;
+
+inline constexpr size_t kFailuresKept = 20;  // paths listed in the report
+
+void recordFailure(Session& s, const std::string& path, const std::string& cause);
+std::string describe(const std::string& action, const IoError& error);
+
+// The end-of-run report: the count and the first paths; empty when none failed.
+std::string failureReport(const Session& s);
+
+}  // namespace qm

@@ -1,0 +1,41 @@
+#pragma once
+// A folder run: the source tree mirrored into the target, depth first. Files
+// whose extension key is marked are transformed, the others copied unchanged.
+// The walk never descends into its own target, never follows a link, and
+// lists each folder once, in the bytes order of the names.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+#include "run/session.h"
+
+namespace qm {
+
+class Engine;
+
+// What a folder run knows beyond its two paths.
+struct FolderRun {
+    const Engine& engine;
+    std::string canonicalSource;
+    std::string canonicalTarget;  // empty when the target can't be resolved
+    bool sourceInsideTarget = false;  // strictly inside: some mirror folders are the source's own
+    std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
+};
+
+// A file is admitted when "." + GetExtensie(name) equals a marked entry.
+bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::string& name);
+
+// path is folder or lies below it (both canonical).
+bool isWithin(const std::string& path, const std::string& folder, char sep);
+
+// Progress_Exponent and the bar's range from the source folder's size; may set
+// Beeindigd after "Errors occurred." when no size can be found.
+void setUpProgressRange(Session& s, const std::string& source);
+
+// The files directly in the source folder; sets up the range once per run.
+void ScanTopFolder(Session& s, FolderRun& run, const std::string& source, const std::string& target);
+// The subfolders, depth first.
+void ScanSubFolders(Session& s, FolderRun& run, const std::string& source, const std::string& target);
+
+}  // namespace qm

@@ -1,0 +1,202 @@
+#include "run/run_driver.h"
+
+#include "core/engine.h"
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "run/failures.h"
+#include "run/folder_walk.h"
+#include "run/main_window_logic.h"
+#include "run/messages.h"
+#include "run/path_helpers.h"
+#include "run/run_log.h"
+#include "run/session.h"
+#include "run/single_file_run.h"
+
+namespace qm {
+namespace {
+
+void pointerDefault(Session& s) {
+    s.controls.busyPointer = false;
+    showControls(s);
+}
+
+// Step 18: the controls are given back after a folder run or a failed creation.
+void giveControlsBack(Session& s) {
+    s.controls.busyPointer = false;
+    s.controls.goEnabled = false;
+    s.controls.okEnabled = true;
+    s.controls.fieldsEnabled = true;
+    showControls(s);
+}
+
+std::string canonicalOrEmpty(Session& s, const std::string& path) {
+    auto c = s.disk().canonical(path);
+    return c ? *c : std::string();
+}
+
+RunOutcome endProgram(Session& s) {
+    s.view().closeWindows();
+    return RunOutcome::Ended;
+}
+
+void reportFailures(Session& s) {
+    const std::string report = failureReport(s);
+    if (!report.empty()) messageBox(s, report, Buttons::Ok, Icon::Critical);
+}
+
+// Missing or empty target: asks, or creates it unattended. Returns false when
+// the run does not happen, with outcome set.
+bool ensureTarget(Session& s, const std::string& target, RunOutcome& outcome) {
+    if (!target.empty() && Check_Folder(s.disk(), target)) return true;
+    if (!unattended(s)) {
+        s.controls.targetColour = Colour::Red;
+        showControls(s);
+        const Answer a = s.view().ask("Target folder doesn't exist. Create?", Buttons::YesNo);
+        s.controls.targetColour = Colour::Black;
+        if (a != Answer::Yes) {
+            s.controls.fieldsEnabled = true;
+            s.controls.okEnabled = true;
+            s.controls.busyPointer = false;
+            showControls(s);
+            s.view().focusField(Field::Target);
+            outcome = RunOutcome::TargetDeclined;
+            return false;
+        }
+        showControls(s);
+    }
+    if (Create_FolderChain(s, target).empty()) {
+        messageBox(s, target + "\r\nCan't create target folder.", Buttons::Ok);
+        giveControlsBack(s);
+        outcome = RunOutcome::TargetNotCreated;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void armRun(Session& s) {
+    s.StartTime = s.clock().now();
+    s.controls.goCaption = kGoArmed;
+    s.controls.goEnabled = true;
+    s.controls.okEnabled = false;
+    s.controls.fieldsEnabled = false;
+    showControls(s);
+}
+
+std::string Create_FolderChain(Session& s, const std::string& path) {
+    if (path.empty()) return {};
+    const char sep = s.io.paths.separator;
+    std::vector<std::string> chain;
+    for (std::string p = parentFolderName(path, sep); !p.empty(); p = parentFolderName(p, sep))
+        chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (Check_Folder(s.disk(), *it)) continue;
+        if (!s.disk().makeFolder(*it)) return {};
+    }
+    if (!Check_Folder(s.disk(), path) && !s.disk().makeFolder(path)) return {};
+    return path;
+}
+
+RunOutcome cmdGo_Click(Session& s) {
+    const std::string source = s.sourcePath;
+    const std::string target = s.targetPath;
+
+    s.controls.sourceColour = Colour::Black;
+    s.N_Hits.set(0);
+    s.N_Files_Done.set(0);
+    s.N_Files_Skipped.set(0);
+    s.Bytes_Done = 0;
+    s.Bytes_Total.set(0);
+    s.failures.clear();
+    s.N_Failures = 0;
+    s.controls.busyPointer = true;
+    s.Log_SET = s.chkLoggen.value() == 1;
+    s.controls.loggingBoxEnabled = false;
+    showControls(s);
+    if (s.Log_SET) {
+        const std::string dashes(25, '-');
+        gLog(s, dashes + s.clock().shortDateText(s.clock().localNow()) + dashes);
+    }
+
+    RunOutcome outcome = RunOutcome::Completed;
+    if (!source.empty() && Check_File(s.disk(), source)) {
+        // An empty target would name no file: treated as a missing one.
+        if (target.empty() && !ensureTarget(s, target, outcome)) return outcome;
+        const auto engine = Engine::compile(s.table, s.gJoker);
+        ScanSingleFile(s, *engine, source, target);
+        reportFailures(s);
+        pointerDefault(s);
+        return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+    }
+
+    if (source.empty() || !Check_Folder(s.disk(), source)) {
+        const std::string text = source + "\r\nSource folder doesn't exist.";
+        if (!unattended(s)) {
+            s.controls.fieldsEnabled = true;
+            s.controls.sourceColour = Colour::Red;
+            showControls(s);
+            s.view().ask(text, Buttons::Ok);
+            s.controls.goCaption = kGoIdle;
+            s.controls.okEnabled = true;
+            showControls(s);
+            s.view().focusField(Field::Source);
+            pointerDefault(s);
+        } else {
+            s.controls.sourceColour = Colour::Red;
+            showControls(s);
+            messageBox(s, text, Buttons::Ok);
+            s.controls.sourceColour = Colour::Black;
+            showControls(s);
+            s.view().focusField(Field::Source);
+        }
+        return RunOutcome::SourceMissing;
+    }
+
+    if (!ensureTarget(s, target, outcome)) return outcome;
+
+    s.N_Files_Done.set(0);
+    const int start = secondsSinceMidnight(s.clock().localNow());
+    s.controls.goEnabled = false;
+    showControls(s);
+
+    const auto engine = Engine::compile(s.table, s.gJoker);
+    FolderRun run{*engine, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target), false, {}};
+    run.sourceInsideTarget = !run.canonicalTarget.empty() &&
+                             run.canonicalSource != run.canonicalTarget &&
+                             isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
+    ScanTopFolder(s, run, source, target);
+    if (s.Beeindigd) return endProgram(s);
+    ScanSubFolders(s, run, source, target);
+    s.ProgressRange_SET = false;
+    if (s.Beeindigd) return endProgram(s);
+
+    const int elapsed = secondsSinceMidnight(s.clock().localNow()) - start;
+    const int minutes = elapsed / 60;
+    const int seconds = elapsed - 60 * minutes;
+    const std::string time = std::to_string(minutes) + " min " + std::to_string(seconds) + " sec";
+
+    s.controls.okEnabled = true;
+    s.controls.loggingBoxEnabled = true;
+    showControls(s);
+    s.view().setLabel(Label::Tijd, time);
+    s.view().setLabel(Label::Percentage, "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
+    if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
+        s.view().showProgress(s.ProgressBar1);
+    if (s.Log_SET) {
+        gLog(s, "  ");
+        gLog(s, "Initialisatie-bestand: " +
+                    (s.InitFile_SET ? s.gInitFile : joinPath(s.io.dataFolder, "Init.dat", s.io.paths)));
+        gLog(s, "Substitutie-bestand: " + s.SubstitutieFile);
+        gLog(s, "quillmasked: " + std::to_string(s.N_Files_Done.value()) + " bestanden");
+        gLog(s, "Overgeslagen: " + std::to_string(s.N_Files_Skipped.value()) + " bestanden");
+        gLog(s, "Vervangingen: " + std::to_string(s.N_Hits.value()));
+        gLog(s, "Totaal: " + std::to_string(s.Bytes_Total.value()) + " bytes");
+        gLog(s, "Verstreken tijd: " + time);
+    }
+    reportFailures(s);
+    giveControlsBack(s);
+    return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+}
+
+}  // namespace qm
