@@ -1,1 +1,104 @@
-int main() { return 0; }
+// quillmask-cli: the unattended run without a display.
+#include <unistd.h>
+
+#include <atomic>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli_args.h"
+#include "app/terminal_view.h"
+#include "platform/clock.h"
+#include "platform/data_folder.h"
+#include "platform/environment.h"
+#include "platform/real_disk.h"
+#include "run/path_helpers.h"
+#include "run/session.h"
+#include "settings/startup.h"
+
+namespace {
+
+// Raised by SIGINT or SIGTERM; the run's next yield acts as Exit.
+std::atomic<int> stopSignal{0};
+
+void onSignal(int signo) { stopSignal.store(signo); }
+
+void installSignalHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int exitStatus(qm::RunOutcome outcome, const qm::Session& s) {
+    if (const int sig = stopSignal.load(); sig != 0) return 128 + sig;
+    switch (outcome) {
+        case qm::RunOutcome::Completed: return 0;
+        case qm::RunOutcome::CompletedWithFailures: return 1;
+        case qm::RunOutcome::SourceMissing:
+        case qm::RunOutcome::TargetDeclined:
+        case qm::RunOutcome::TargetNotCreated: return 3;
+        case qm::RunOutcome::Ended: return s.fatalCondition ? 4 : 4;
+    }
+    return 4;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_TIME, "");
+    const qm::CliArgs args = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "quillmask-cli: %s\n\n%s", args.error.c_str(), qm::cliUsage().c_str());
+        return 2;
+    }
+    if (args.help) {
+        std::fputs(qm::cliUsage().c_str(), stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("quillmask-cli %s\n", QM_VERSION);
+        return 0;
+    }
+
+    const qm::Environment env = qm::processEnvironment();
+    qm::RealDisk disk;
+    qm::SystemClock clock;
+    qm::TerminalView view(isatty(STDERR_FILENO) != 0, stopSignal);
+    qm::SessionServices io;
+    io.disk = &disk;
+    io.clock = &clock;
+    io.view = &view;
+    io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
+    qm::Session s(io);
+    view.attach(s);
+
+    std::string commandLine = args.commandLine;
+    if (args.noArguments) {
+        const std::string initDat = qm::joinPath(io.dataFolder, "Init.dat", io.paths);
+        if (disk.stat(initDat).kind != qm::FileKind::File) {
+            std::fputs(qm::cliUsage().c_str(), stderr);
+            return 2;
+        }
+        commandLine = "-if " + initDat;
+    }
+
+    installSignalHandlers();
+    switch (qm::startUp(s, env, commandLine)) {
+        case qm::StartupMode::Ended:
+            std::fprintf(stderr, "Initialisatiebestand bestaat niet: %s\n", s.gInitFile.c_str());
+            return 2;
+        case qm::StartupMode::Interactive:
+            std::fputs(qm::cliUsage().c_str(), stderr);
+            return 2;
+        case qm::StartupMode::Unattended:
+            break;
+    }
+    const qm::RunOutcome outcome = qm::runUnattended(s);
+    if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures)
+        std::fputs(view.statistics().c_str(), stdout);
+    return exitStatus(outcome, s);
+}

@@ -1,0 +1,69 @@
+#include "app/cli_args.h"
+
+#include <charconv>
+
+namespace qm {
+
+CliArgs parseCliArgs(const std::vector<std::string>& args) {
+    CliArgs out;
+    out.noArguments = args.empty();
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            rest.push_back(a);
+            continue;
+        }
+        if (a == "--help") {
+            out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
+        } else if (a == "--jobs" || a.rfind("--jobs=", 0) == 0) {
+            std::string value;
+            if (a == "--jobs") {
+                if (i + 1 >= args.size()) {
+                    out.error = "--jobs needs a number";
+                    return out;
+                }
+                value = args[++i];
+            } else {
+                value = a.substr(7);
+            }
+            int n = 0;
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || p != value.data() + value.size() || n < 1 || n > 1024) {
+                out.error = "--jobs needs a whole number from 1 to 1024, not '" + value + "'";
+                return out;
+            }
+            out.jobs = n;
+        } else {
+            out.error = "unknown option '" + a + "'";
+            return out;
+        }
+    }
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (i > 0) out.commandLine += ' ';
+        out.commandLine += rest[i];
+    }
+    return out;
+}
+
+std::string cliUsage() {
+    return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+           "       quillmask-cli            (runs the Init.dat of the data folder)\n"
+           "       quillmask-cli --help | --version\n"
+           "\n"
+           "Makes the run that the settings file describes, unattended, and ends:\n"
+           "marked extensions are transformed with the replacement list, other files\n"
+           "copied unchanged into the target.\n"
+           "\n"
+           "  -if FILE    the settings file (looked for in the data folder first)\n"
+           "  -dy MS      wait MS milliseconds before the run\n"
+           "  --jobs N    worker threads (default: the machine's cores)\n"
+           "\n"
+           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
+           "missing settings file; 3 source or target missing or not creatable;\n"
+           "4 ended by a fatal condition (full disk); 130/143 interrupted.\n";
+}
+
+}  // namespace qm

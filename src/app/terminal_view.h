@@ -1,0 +1,51 @@
+#pragma once
+// The main window on a terminal, for the headless front: progress on stderr
+// (one line kept up to date, only when stderr is a terminal), message texts on
+// stderr, and the closing statistics as the labels would show them.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "run/main_view.h"
+#include "run/progress_bar.h"
+
+namespace qm {
+
+struct Session;
+
+class TerminalView : public MainView {
+public:
+    // stop is raised by a signal handler: the next yield acts as Exit.
+    TerminalView(bool progressOnStderr, const std::atomic<int>& stopSignal);
+    void attach(Session& s) { session_ = &s; }
+
+    void setLabel(Label label, const std::string& caption) override;
+    void showProgress(const ProgressBar& bar) override;
+    void showControls(const MainControls&) override {}
+    void focusField(Field) override {}
+    void showPathField(Field, const std::string&) override {}
+    Answer ask(const std::string& text, Buttons buttons, Icon icon) override;
+    void notice(const std::string& text) override;
+    void yield() override;
+    void yieldFor(int millis) override;
+    void closeWindows() override;
+
+    // The statistics area's texts, one line each, as shown at the end of a run.
+    std::string statistics() const;
+    const std::string& label(Label l) const;
+
+private:
+    void drawProgress(bool force);
+    void clearProgress();
+
+    bool progress_;
+    const std::atomic<int>& stop_;
+    Session* session_ = nullptr;
+    std::map<Label, std::string> labels_;
+    ProgressBar bar_;
+    int64_t lastDraw_ = 0;
+    bool lineShown_ = false;
+};
+
+}  // namespace qm

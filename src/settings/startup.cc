@@ -1,0 +1,86 @@
+#include "settings/startup.h"
+
+#include "platform/clock.h"
+#include "run/main_window_logic.h"
+#include "run/session.h"
+#include "settings/command_line.h"
+#include "settings/settings_file.h"
+
+namespace qm {
+
+void Read_LocalAppData(Session& s, const Environment& env) {
+    static constexpr std::string_view kPrefix = "LOCALAPPDATA=";
+    for (const auto& entry : env) {
+        if (entry.compare(0, kPrefix.size(), kPrefix) == 0) {
+            s.gLocalAppData = entry.substr(kPrefix.size());
+            return;
+        }
+    }
+}
+
+void Read_CommonFilesLocation(Session& s, const Environment& env) {
+    static constexpr std::string_view kPrefix = "CommonProgramFiles(x86)=";
+    std::string value;
+    for (const auto& entry : env)
+        if (entry.compare(0, kPrefix.size(), kPrefix) == 0) value = entry.substr(kPrefix.size());
+    s.gCommonFilesLocation.clear();
+    const size_t first = value.find('\\');
+    if (first == std::string::npos) return;
+    const size_t second = value.find('\\', first + 1);
+    if (second == std::string::npos) return;
+    s.gCommonFilesLocation = value.substr(0, second + 1);
+}
+
+StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine) {
+    Read_LocalAppData(s, env);
+    Read_CommonFilesLocation(s, env);
+    if (s.gSeparator.empty()) s.gSeparator = "|";
+    s.StartDelay = 0;
+    if (s.Beeindigd) return StartupMode::Ended;
+    Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
+    ReadInitFile(s);
+    if (s.Beeindigd) {
+        s.view().closeWindows();
+        return StartupMode::Ended;
+    }
+    s.controls.goEnabled = false;
+    s.ProgressBar1.visible = false;
+    showControls(s);
+    s.view().showProgress(s.ProgressBar1);
+    return s.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
+}
+
+void Wait_StartDelay(Session& s, int delay) {
+    s.view().setLabel(Label::TotalFiles, "Momentje...");
+    const int64_t start = s.clock().steadyNanos();
+    const int64_t span = int64_t(delay) * 1'000'000;
+    for (;;) {
+        const int64_t left = span - (s.clock().steadyNanos() - start);
+        if (left <= 0) break;
+        s.view().yieldFor(int(std::min<int64_t>(left / 1'000'000 + 1, 50)));
+    }
+    s.view().setLabel(Label::TotalFiles, "Bezig met scannen...");
+}
+
+void cmdAnonymize_Click(Session& s) {
+    armRun(s);
+    (void)WriteInitFile(s);
+}
+
+void cmdExit_Click(Session& s) {
+    s.Beeindigd = true;
+    s.view().closeWindows();
+}
+
+RunOutcome runUnattended(Session& s) {
+    if (s.StartDelay > 0) Wait_StartDelay(s, s.StartDelay);
+    RunOutcome outcome = RunOutcome::Ended;
+    if (!s.Beeindigd) {
+        cmdAnonymize_Click(s);
+        outcome = cmdGo_Click(s);
+    }
+    if (!s.Beeindigd) cmdExit_Click(s);
+    return outcome;
+}
+
+}  // namespace qm

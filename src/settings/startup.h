@@ -1,0 +1,36 @@
+#pragma once
+// Start-up and shutdown: the environment, the command line, the settings file,
+// the windows' first state, and the unattended run (delay, OK, Go, Exit).
+#include <string>
+
+#include "platform/environment.h"
+#include "run/run_driver.h"
+
+namespace qm {
+
+struct Session;
+
+enum class StartupMode {
+    Interactive,  // the user has the window
+    Ended,        // Beeindigd during start-up (a missing settings file named with -if)
+    Unattended,   // the settings file named with -if was read: runUnattended() next
+};
+
+void Read_LocalAppData(Session& s, const Environment& env);
+void Read_CommonFilesLocation(Session& s, const Environment& env);
+
+// Steps 1 to 11 of start-up. commandLine is everything after the program's name.
+StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine);
+
+// Waits delay milliseconds while serving the event queue ("Momentje...").
+void Wait_StartDelay(Session& s, int delay);
+
+// OK: arms the run and saves the settings.
+void cmdAnonymize_Click(Session& s);
+// Exit: Beeindigd, and the windows close.
+void cmdExit_Click(Session& s);
+
+// The unattended start: the delay when above 0, then OK, Go and Exit.
+RunOutcome runUnattended(Session& s);
+
+}  // namespace qm
