@@ -10,7 +10,7 @@
 namespace qm::testing {
 
 class MemoryDisk : public Disk {
-  public:
+public:
     MemoryDisk();  // holds the root folder "/"
 
     // Set-up helpers; parents are created as needed.
@@ -29,8 +29,7 @@ class MemoryDisk : public Disk {
     // Space: writes that would take the total file bytes past capacity fail NoSpace.
     void setCapacity(uint64_t bytes);
     uint64_t usedBytes() const;
-    // The modification time given to files and folders that the Disk calls
-    // create or write.
+    // The modification time given to what the Disk calls create or write.
     void setNow(FileTime now);
 
     FileInfo stat(const std::string& path) override;
@@ -38,7 +37,7 @@ class MemoryDisk : public Disk {
     Result<std::vector<DirEntry>> list(const std::string& path) override;
     Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override;
     Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
-                                                  uint32_t mode = 0644) override;
+                                                 uint32_t mode = 0644) override;
     Status makeFolder(const std::string& path) override;
     Status removeFile(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
@@ -50,7 +49,7 @@ class MemoryDisk : public Disk {
 
     struct Node;
 
-  private:
+private:
     struct Space;
     struct Resolved;
     Resolved resolve(const std::string& path, bool followLast) const;
