@@ -26,6 +26,9 @@ struct IoError {
 
 // Builds an IoError from an errno value.
 IoError ioErrorFromErrno(int err);
+// The error for a link, FIFO, device or socket where a plain file was
+// expected; code is the errno behind it, if any.
+IoError notRegularError(int code = 0);
 
 template <class T>
 class [[nodiscard]] Result {

@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory Disk for fast tests: POSIX-style absolute paths ("/a/b"), files,
 // folders, symbolic links and special files, with modification times and modes.
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,21 +19,25 @@ public:
     void addFolder(const std::string& path);
     void addSymlink(const std::string& path, std::string target);
     void addSpecial(const std::string& path);  // a FIFO, say
-    // The bytes of a file, or nullopt-like empty with ok=false.
+    // Whether anything is at path (links not followed).
     bool has(const std::string& path) const;
     std::string contents(const std::string& path) const;  // "" when not a file
-    // Every path below root (files as "f path", folders "d path/", links "l path"),
-    // sorted: a quick picture of a tree for assertions.
+    // Every path below root, relative to it, one a line in walk order (children by
+    // the bytes of their names): "f a.txt", "d sub/", "l sub/ln -> target",
+    // "s sub/fifo". A quick picture of a tree for assertions.
     std::string dump(const std::string& root = "/") const;
     // Space: writes that would take the total file bytes past capacity fail NoSpace.
     void setCapacity(uint64_t bytes);
     uint64_t usedBytes() const;
+    // The modification time given to what the Disk calls create or write.
+    void setNow(FileTime now);
 
     FileInfo stat(const std::string& path) override;
     FileInfo lstat(const std::string& path) override;
     Result<std::vector<DirEntry>> list(const std::string& path) override;
     Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override;
-    Result<std::unique_ptr<OutputFile>> createNew(const std::string& path, uint32_t mode) override;
+    Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
+                                                 uint32_t mode = 0644) override;
     Status makeFolder(const std::string& path) override;
     Status removeFile(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
@@ -46,8 +50,14 @@ public:
     struct Node;
 
 private:
+    struct Space;
+    struct Resolved;
+    Resolved resolve(const std::string& path, bool followLast) const;
+    std::shared_ptr<Node> newNode(FileKind kind, FileTime mtime, uint32_t mode);
+    std::shared_ptr<Node> setupParent(const std::string& path, std::string* name);
+
+    std::shared_ptr<Space> space_;
     std::shared_ptr<Node> root_;
-    uint64_t capacity_ = UINT64_MAX;
 };
 
 }  // namespace qm::testing

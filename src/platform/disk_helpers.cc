@@ -1,0 +1,100 @@
+#include <errno.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+#include "platform/path_style.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kTempPrefix = ".qm";
+constexpr std::string_view kTempAlphabet = "0123456789abcdefghijklmnopqrstuv";
+constexpr int kTempAttempts = 100;
+
+std::string childPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == kHostPaths.separator) return folder + name;
+    return folder + kHostPaths.separator + name;
+}
+
+std::string parentFolder(const std::string& path) {
+    size_t cut = path.find_last_of(kHostPaths.separator);
+    if (cut == std::string::npos) return ".";
+    if (cut == 0) return path.substr(0, 1);
+    return path.substr(0, cut);
+}
+
+}  // namespace
+
+Result<uint64_t> folderSize(Disk& disk, const std::string& path) {
+    auto top = disk.list(path);
+    if (!top) return top.error();
+    uint64_t total = 0;
+    // Folders still to list, each with its entries once listed; a subfolder
+    // that can't be listed counts as empty.
+    std::vector<std::pair<std::string, std::vector<DirEntry>>> pending;
+    pending.emplace_back(path, std::move(top.value()));
+    while (!pending.empty()) {
+        auto [folder, entries] = std::move(pending.back());
+        pending.pop_back();
+        for (const DirEntry& e : entries) {
+            std::string child = childPath(folder, e.name);
+            if (e.kind == FileKind::File) {
+                FileInfo info = disk.lstat(child);
+                if (info.kind == FileKind::File) total += info.size;
+            } else if (e.kind == FileKind::Folder) {
+                auto sub = disk.list(child);
+                if (sub) pending.emplace_back(std::move(child), std::move(sub.value()));
+            }
+        }
+    }
+    return total;
+}
+
+Status replaceFileContents(Disk& disk, const std::string& path, std::string_view bytes) {
+    FileInfo old = disk.lstat(path);
+    if (old.kind == FileKind::Folder) return ioErrorFromErrno(EISDIR);
+    uint32_t mode = old.kind == FileKind::File ? old.mode : 0644;
+    auto temp = createTempFile(disk, parentFolder(path), mode);
+    if (!temp) return temp.error();
+    Status written = temp->file->write(bytes.data(), bytes.size());
+    Status closed = temp->file->close();
+    temp->file.reset();
+    if (written && closed) {
+        Status moved = disk.rename(temp->path, path);
+        if (moved) return moved;
+        written = moved;
+    }
+    (void)disk.removeFile(temp->path);
+    return written ? closed : written;
+}
+
+bool isTempFileName(std::string_view name) {
+    if (name.size() != kTempNameLength || !name.starts_with(kTempPrefix)) return false;
+    for (char c : name.substr(kTempPrefix.size()))
+        if (kTempAlphabet.find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+Result<TempFile> createTempFile(Disk& disk, const std::string& folder, uint32_t mode) {
+    if (folder.empty()) return ioErrorFromErrno(ENOENT);  // never beside the root by accident
+    std::random_device seed;
+    std::mt19937_64 random(uint64_t(seed()) << 32 | seed());
+    std::uniform_int_distribution<size_t> pick(0, kTempAlphabet.size() - 1);
+    IoError last = ioErrorFromErrno(EEXIST);
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string name(kTempPrefix);
+        while (name.size() < kTempNameLength) name += kTempAlphabet[pick(random)];
+        std::string path = childPath(folder, name);
+        auto file = disk.createNew(path, mode);
+        if (file) return TempFile{std::move(path), std::move(file.value())};
+        last = file.error();
+        if (last.kind != IoError::Kind::AlreadyExists) break;
+    }
+    return last;
+}
+
+}  // namespace qm
