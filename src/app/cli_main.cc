@@ -33,7 +33,7 @@ void installSignalHandlers() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-int exitStatus(qm::RunOutcome outcome, const qm::Session& s) {
+int exitStatus(qm::RunOutcome outcome) {
     if (const int sig = stopSignal.load(); sig != 0) return 128 + sig;
     switch (outcome) {
         case qm::RunOutcome::Completed: return 0;
@@ -41,7 +41,7 @@ int exitStatus(qm::RunOutcome outcome, const qm::Session& s) {
         case qm::RunOutcome::SourceMissing:
         case qm::RunOutcome::TargetDeclined:
         case qm::RunOutcome::TargetNotCreated: return 3;
-        case qm::RunOutcome::Ended: return s.fatalCondition ? 4 : 4;
+        case qm::RunOutcome::Ended: return 4;  // a full disk or "Errors occurred."
     }
     return 4;
 }
@@ -100,5 +100,5 @@ int main(int argc, char** argv) {
     const qm::RunOutcome outcome = qm::runUnattended(s);
     if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures)
         std::fputs(view.statistics().c_str(), stdout);
-    return exitStatus(outcome, s);
+    return exitStatus(outcome);
 }
