@@ -1,0 +1,277 @@
+// Folder runs end to end on an in-memory disk: order, extension keys, skips,
+// the target inside or equal to the source, links, failures and Exit.
+#include <map>
+
+#include "run/folder_walk.h"
+#include "run_fixture.h"
+
+namespace qm::testing {
+namespace {
+
+class FolderRunTest : public RunFixture {
+protected:
+    FolderRunTest() {
+        useRows({{"Jan", "X"}, {"Piet", "Y"}});
+        mark({".txt"});
+    }
+    void resetDisk() {
+        disk = MemoryDisk();
+        disk.addFolder("/data");
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> out;
+        size_t from = 0;
+        for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', from)) {
+            out.push_back(text.substr(from, p - from));
+            from = p + 1;
+        }
+        return out;
+    }
+};
+
+TEST_F(FolderRunTest, VisitsTopFilesThenSubfoldersDepthFirst) {
+    disk.addFile("/src/a.txt", "Jan");
+    disk.addFile("/src/X/x1.txt", "Piet");
+    disk.addFile("/src/X/Y/y1.txt", "Jan Piet");
+    disk.addFile("/src/Z/z1.txt", "none");
+    logging(true);
+    EXPECT_EQ(run("/src", "/out"), RunOutcome::Completed);
+
+    EXPECT_EQ(disk.dump("/out"),
+              "d /out/X/\nd /out/X/Y/\nf /out/X/Y/y1.txt\nf /out/X/x1.txt\nd /out/Z/\n"
+              "f /out/Z/z1.txt\nf /out/a.txt\n");
+    EXPECT_EQ(disk.contents("/out/X/Y/y1.txt"), "X Y");
+    const std::vector<std::string> expected = {
+        "-------------------------14-11-2023-------------------------",
+        "/src/a.txt  ----  Hits: 1",
+        "/src/X/x1.txt  ----  Hits: 1",
+        "/src/X/Y/y1.txt  ----  Hits: 2",
+        "/src/Z/z1.txt  ----  Hits: 0",
+        "  ",
+        "Initialisatie-bestand: /data/Init.dat",
+        "Substitutie-bestand: ",
+        "quillmasked: 4 bestanden",
+        "Overgeslagen: 0 bestanden",
+        "Vervangingen: 4",
+        "Totaal: 19 bytes",
+        "Verstreken tijd: 0 min 0 sec",
+    };
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 4\r\nSkipped: 0");
+    EXPECT_EQ(view.label(Label::Percentage), "Hits: 4\r\nDone !");
+    EXPECT_EQ(view.label(Label::Tijd), "0 min 0 sec");
+    EXPECT_EQ(view.controls.goEnabled, false);
+    EXPECT_EQ(view.controls.okEnabled, true);
+    EXPECT_EQ(view.controls.busyPointer, false);
+}
+
+TEST_F(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
+    const struct {
+        const char* name;
+        std::vector<ExtensionEntry> entries;
+        bool transformed;
+    } cases[] = {
+        {"archive.tar.gz", {{".gz", true}}, false},
+        {"archive.tar.gz", {{".tar.gz", true}}, true},
+        {"README", {{".", true}}, true},
+        {"a.txt", {{".", true}}, false},
+        {"a.txt", {{".TXT", true}}, false},
+        {"a.txt", {{".txt", false}}, false},
+        {"a.txt", {{".htm", false}, {".txt", true}}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(extensionAdmitted(c.entries, c.name), c.transformed) << c.name;
+    }
+    disk.addFile("/src/archive.tar.gz", "Jan");
+    disk.addFile("/src/README", "Jan");
+    s.extensions = {{".tar.gz", true}};
+    EXPECT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.contents("/out/archive.tar.gz"), "X");
+    EXPECT_EQ(disk.contents("/out/README"), "Jan");
+    EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1\r\nSkipped: 1");
+}
+
+TEST_F(FolderRunTest, CopiesKeepTimeAndModeOfTheSource) {
+    disk.addFile("/src/data.bin", "raw", FileTime{1234, 567}, 0600);
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    const FileInfo info = disk.stat("/out/data.bin");
+    EXPECT_EQ(info.mtime, (FileTime{1234, 567}));
+    EXPECT_EQ(info.mode, 0600u);
+    EXPECT_EQ(disk.contents("/out/data.bin"), "raw");
+}
+
+TEST_F(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
+    disk.addFile("/src/Photos/recycled 2019/a.txt", "Jan");
+    disk.addFile("/src/Photos/keep/b.txt", "Jan");
+    disk.addFile("/src/System Volume Information/c.txt", "Jan");
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/out"),
+              "d /out/Photos/\nd /out/Photos/keep/\nf /out/Photos/keep/b.txt\n"
+              "d /out/Photos/recycled 2019/\nd /out/System Volume Information/\n");
+}
+
+TEST_F(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
+    disk.addFile("/src/top.txt", "Jan");
+    disk.addFile("/src/sub/deep/a.txt", "Jan");
+    ASSERT_EQ(run("/src", "/Recycler-out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/Recycler-out"), "d /Recycler-out/sub/\nf /Recycler-out/top.txt\n");
+}
+
+TEST_F(FolderRunTest, NeverDescendsIntoItsOwnTarget) {
+    for (const char* target : {"/a/out", "/a/x/y/out"}) {
+        resetDisk();
+        disk.addFile("/a/f.txt", "Jan");
+        disk.addFile("/a/x/y/g.txt", "Piet");
+        EXPECT_EQ(run("/a", target), RunOutcome::Completed) << target;
+        const std::string t = target;
+        EXPECT_EQ(disk.contents(t + "/f.txt"), "X");
+        EXPECT_EQ(disk.contents(t + "/x/y/g.txt"), "Y");
+        // The only trace of the target in its own mirror is an empty folder.
+        EXPECT_EQ(disk.dump(t + "/" + (t == "/a/out" ? "out" : "x/y/out")),
+                  "d " + t + "/" + (t == "/a/out" ? "out" : "x/y/out") + "/\n");
+    }
+}
+
+TEST_F(FolderRunTest, ATargetEqualToTheSourceTransformsInPlace) {
+    disk.addFile("/a/f.txt", "Jan");
+    disk.addFile("/a/keep.bin", "Jan", FileTime{77, 0});
+    disk.addFile("/a/sub/g.txt", "Piet");
+    ASSERT_EQ(run("/a", "/a"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/a"), "f /a/f.txt\nf /a/keep.bin\nd /a/sub/\nf /a/sub/g.txt\n");
+    EXPECT_EQ(disk.contents("/a/f.txt"), "X");
+    EXPECT_EQ(disk.contents("/a/sub/g.txt"), "Y");
+    EXPECT_EQ(disk.stat("/a/keep.bin").mtime, (FileTime{77, 0}));
+}
+
+TEST_F(FolderRunTest, ASourceInsideTheTargetIsNeverWritten) {
+    disk.addFile("/t/s/f.txt", "Jan");
+    disk.addFile("/t/s/s/g.txt", "Piet");  // its mirror would be the source itself
+    EXPECT_EQ(run("/t/s", "/t"), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(disk.contents("/t/s/f.txt"), "Jan");
+    EXPECT_EQ(disk.contents("/t/s/s/g.txt"), "Piet");
+    EXPECT_EQ(disk.contents("/t/f.txt"), "X");
+    ASSERT_EQ(s.failures.size(), 1u);
+    EXPECT_EQ(s.failures[0].path, "/t/s");
+}
+
+TEST_F(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
+    disk.addFile("/outside/secret.txt", "Jan");
+    disk.addFile("/src/a.txt", "Jan");
+    disk.addSymlink("/src/link.txt", "/outside/secret.txt");
+    disk.addSymlink("/src/linkdir", "/outside");
+    disk.addSpecial("/src/fifo");
+    logging(true);
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/out"), "f /out/a.txt\n");
+    const auto lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SKIP /src/link.txt"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SKIP /src/linkdir"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SKIP /src/fifo"), lines.end());
+    EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1\r\nSkipped: 3");
+}
+
+TEST_F(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
+    disk.addFile("/src/sub/a.txt", "Jan");
+    disk.addFile("/src/b.txt", "Jan");
+    disk.addFolder("/elsewhere");
+    disk.addSymlink("/out/sub", "/elsewhere");
+    disk.addFile("/elsewhere/keep", "k");
+    disk.addSymlink("/out/b.txt", "/elsewhere/keep");
+    EXPECT_EQ(run("/src", "/out"), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(disk.dump("/elsewhere"), "f /elsewhere/keep\n");
+    EXPECT_EQ(disk.contents("/elsewhere/keep"), "k");
+    EXPECT_EQ(disk.lstat("/out/b.txt").kind, FileKind::File);  // the link was replaced
+    EXPECT_EQ(disk.contents("/out/b.txt"), "X");
+    ASSERT_EQ(s.failures.size(), 1u);
+    EXPECT_EQ(s.failures[0].path, "/out/sub");
+    EXPECT_EQ(s.failures[0].cause, "target folder is a symbolic link");
+}
+
+TEST_F(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
+    disk.addFile("/src/a.txt", std::string(100, 'a'));
+    disk.addFile("/src/b.txt", std::string(5000, 'b'));
+    disk.addFile("/src/c.txt", "c");
+    disk.setCapacity(disk.usedBytes() + 1000);
+    EXPECT_EQ(run("/src", "/out"), RunOutcome::Ended);
+    EXPECT_TRUE(s.fatalCondition);
+    EXPECT_EQ(disk.dump("/out"), "f /out/a.txt\n");
+    EXPECT_EQ(view.closed, 1);
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].text.rfind("/src/b.txt\r\ncannot write", 0), 0u);
+}
+
+TEST_F(FolderRunTest, AFolderThatCannotBeListedIsReportedAndTheRunGoesOn) {
+    disk.addFile("/src/a.txt", "Jan");
+    disk.addSpecial("/out");  // the target is in the way
+    EXPECT_EQ(run("/src", "/out"), RunOutcome::TargetNotCreated);
+    ASSERT_EQ(view.questions.size(), 2u);
+    EXPECT_EQ(view.questions[1].text, "/out\r\nCan't create target folder.");
+}
+
+TEST_F(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
+    const struct {
+        size_t bytes;
+        int exponent;
+        int64_t max;
+    } cases[] = {{12345, 1, 1234}, {500, -1, 5000}, {0, -3, 100}};
+    for (const auto& c : cases) {
+        Session fresh(services());
+        MemoryDisk d;
+        fresh.io.disk = &d;
+        if (c.bytes > 0) d.addFile("/src/f", std::string(c.bytes, 'x'));
+        else d.addFolder("/src");
+        setUpProgressRange(fresh, "/src");
+        EXPECT_EQ(fresh.Progress_Exponent, c.exponent) << c.bytes;
+        EXPECT_EQ(fresh.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused
+    }
+}
+
+// Exit at every yield of a run in turn: each target file is absent or whole,
+// the files that exist are the first ones of the walk, and no temporary file
+// is left anywhere.
+TEST_F(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
+    auto build = [](MemoryDisk& d) {
+        d.addFile("/src/a.txt", "Jan Jan");
+        d.addFile("/src/b.bin", "Piet");
+        d.addFile("/src/X/c.txt", std::string(200000, 'J') + "Jan");
+        d.addFile("/src/X/Y/d.txt", "Piet");
+        d.addFile("/src/Z/e.bin", "e");
+    };
+    const std::vector<std::string> order = {"/out/a.txt", "/out/b.bin", "/out/X/c.txt",
+                                            "/out/X/Y/d.txt", "/out/Z/e.bin"};
+    std::map<std::string, std::string> whole;
+    resetDisk();
+    build(disk);
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    for (const auto& p : order) whole[p] = disk.contents(p);
+    const std::vector<std::string> fullTree = lines(disk.dump("/out"));
+    const std::string sourceTree = disk.dump("/src");
+    const int totalYields = view.yields;
+    ASSERT_GT(totalYields, 8);
+
+    for (int n = 1; n <= totalYields; ++n) {
+        resetDisk();
+        build(disk);
+        view = FakeMainView();
+        view.attach(s);
+        s.Beeindigd = false;
+        view.exitAtYield(n);
+        EXPECT_EQ(run("/src", "/out"), RunOutcome::Ended) << "exit at yield " << n;
+        bool gap = false;
+        for (const auto& p : order) {
+            if (!disk.has(p)) {
+                gap = true;
+                continue;
+            }
+            EXPECT_FALSE(gap) << p << " written after an earlier file was not, yield " << n;
+            EXPECT_EQ(disk.contents(p), whole[p]) << p << " at yield " << n;
+        }
+        for (const auto& entry : lines(disk.dump("/out")))
+            EXPECT_NE(std::find(fullTree.begin(), fullTree.end(), entry), fullTree.end())
+                << "stray " << entry << " at yield " << n;
+        EXPECT_EQ(disk.dump("/src"), sourceTree);
+    }
+}
+
+}  // namespace
+}  // namespace qm::testing
