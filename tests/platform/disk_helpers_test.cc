@@ -1,4 +1,5 @@
 // folderSize, replaceFileContents and createTempFile, on the in-memory disk.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -50,6 +51,41 @@ TEST(TempFile, NamesAreShortUniqueAndExclusive) {
     EXPECT_EQ(root->path.size(), 1 + kTempNameLength);
     EXPECT_EQ(createTempFile(d, "/missing").error().kind, IoError::Kind::NotFound);
     EXPECT_EQ(createTempFile(d, "").error().kind, IoError::Kind::NotFound);
+}
+
+// A disk whose first creations meet a name already taken (or fail otherwise).
+class CollidingDisk : public MemoryDisk {
+  public:
+    int collisions = 0;
+    IoError failure = ioErrorFromErrno(EEXIST);
+    int attempts = 0;
+    Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
+                                                  uint32_t mode = 0644) override {
+        ++attempts;
+        if (collisions-- > 0) return failure;
+        return MemoryDisk::createNew(path, mode);
+    }
+};
+
+TEST(TempFile, RetriesATakenNameButNotOtherFailures) {
+    CollidingDisk d;
+    d.addFolder("/t");
+    d.collisions = 5;
+    ASSERT_TRUE(createTempFile(d, "/t").ok());
+    EXPECT_EQ(d.attempts, 6);
+
+    d.attempts = 0;
+    d.collisions = 1000;
+    auto taken = createTempFile(d, "/t");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().kind, IoError::Kind::AlreadyExists);
+    EXPECT_EQ(d.attempts, 100);
+
+    d.attempts = 0;
+    d.collisions = 1;
+    d.failure = ioErrorFromErrno(EACCES);
+    EXPECT_EQ(createTempFile(d, "/t").error().kind, IoError::Kind::PermissionDenied);
+    EXPECT_EQ(d.attempts, 1);
 }
 
 TEST(TempFile, NameForm) {

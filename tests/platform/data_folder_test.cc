@@ -1,0 +1,97 @@
+#include "platform/data_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST(Environment, LookupTakesTheFirstEntryOfThatName) {
+    Environment env{"HOMEX=wrong", "NOEQUALS", "HOME=/home/u", "HOME=/second", "EMPTY=", "A=b=c"};
+    EXPECT_EQ(lookup(env, "HOME"), "/home/u");
+    EXPECT_EQ(lookup(env, "EMPTY"), "");
+    EXPECT_EQ(lookup(env, "A"), "b=c");
+    EXPECT_EQ(lookup(env, "NOEQUALS"), std::nullopt);
+    EXPECT_EQ(lookup(env, "HOM"), std::nullopt);
+    EXPECT_EQ(lookup(env, ""), std::nullopt);
+}
+
+TEST(Environment, ProcessEnvironment) {
+    ASSERT_EQ(::setenv("QM_ENVIRONMENT_TEST", "a b=c", 1), 0);
+    EXPECT_EQ(lookup(processEnvironment(), "QM_ENVIRONMENT_TEST"), "a b=c");
+    ::unsetenv("QM_ENVIRONMENT_TEST");
+}
+
+TEST(Executable, FolderAndBaseName) {
+    std::string folder = executableFolder();
+    ASSERT_TRUE(folder.starts_with('/'));
+    EXPECT_EQ(executableBaseName(), "tests_platform");
+    EXPECT_EQ(::access((folder + "/tests_platform").c_str(), X_OK), 0);
+}
+
+class DataFolderTest : public ::testing::Test {
+  protected:
+    testing::TempFolder tmp;
+    std::string missingExe = tmp / "no-such-folder";
+};
+
+TEST_F(DataFolderTest, WritableExecutableFolderIsUsed) {
+    Environment env{"HOME=" + (tmp / "home"), "XDG_CONFIG_HOME=" + (tmp / "xdg")};
+    EXPECT_EQ(resolveDataFolder(tmp.path(), env), tmp.path());
+    EXPECT_FALSE(isFolder(tmp / "xdg"));
+    EXPECT_FALSE(isFolder(tmp / "home"));
+}
+
+TEST_F(DataFolderTest, FallsBackToUserFoldersAndMakesThem) {
+    struct Case {
+        Environment env;
+        std::string want;
+    } cases[] = {
+        {{"HOME=" + (tmp / "h1"), "XDG_CONFIG_HOME=" + (tmp / "x1")}, tmp / "x1/Quillmask"},
+        {{"XDG_CONFIG_HOME=" + (tmp / "x2/")}, tmp / "x2/Quillmask"},
+        {{"HOME=" + (tmp / "h3"), "XDG_CONFIG_HOME=relative"}, tmp / "h3/.config/Quillmask"},
+        {{"HOME=" + (tmp / "h4"), "XDG_CONFIG_HOME="}, tmp / "h4/.config/Quillmask"},
+        {{"HOME=" + (tmp / "h5")}, tmp / "h5/.config/Quillmask"},
+        {{"HOME=relative"}, missingExe},
+        {{}, missingExe},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolveDataFolder(missingExe, c.env), c.want);
+        EXPECT_EQ(resolveDataFolder(missingExe, c.env), c.want) << "asked again";
+        if (c.want != missingExe) {
+            EXPECT_TRUE(isFolder(c.want)) << c.want;
+        }
+    }
+    EXPECT_FALSE(isFolder(missingExe));
+    EXPECT_FALSE(isFolder(tmp / "h1"));
+}
+
+TEST_F(DataFolderTest, ReadOnlyExecutableFolder) {
+    std::string exe = tmp / "bin";
+    ASSERT_EQ(::mkdir(exe.c_str(), 0555), 0);
+    if (::access(exe.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions don't bind this user";
+    Environment env{"HOME=" + (tmp / "home")};
+    EXPECT_EQ(resolveDataFolder(exe, env), tmp / "home/.config/Quillmask");
+    EXPECT_TRUE(isFolder(tmp / "home/.config/Quillmask"));
+}
+
+TEST_F(DataFolderTest, AFileIsNoFolder) {
+    std::string file = tmp / "file";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    Environment env{"XDG_CONFIG_HOME=" + (tmp / "x")};
+    EXPECT_EQ(resolveDataFolder(file, env), tmp / "x/Quillmask");
+}
+
+}  // namespace
+}  // namespace qm
