@@ -50,7 +50,7 @@ int exitStatus(qm::RunOutcome outcome) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
-    const qm::CliArgs args = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
+    const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!args.error.empty()) {
         std::fprintf(stderr, "quillmask-cli: %s\n\n%s", args.error.c_str(), qm::cliUsage().c_str());
         return 2;

@@ -61,6 +61,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
         if (s.Beeindigd) return Step::StopPass;
         s.N_Files_Skipped.increment();
         if (s.Log_SET) gLog(s, "SKIP " + path);
+        showCounts(s);
         return Step::Next;
     }
     const bool admitted = extensionAdmitted(s.extensions, entry.name);

@@ -38,8 +38,8 @@ TEST_F(FolderRunTest, VisitsTopFilesThenSubfoldersDepthFirst) {
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Completed);
 
     EXPECT_EQ(disk.dump("/out"),
-              "d /out/X/\nd /out/X/Y/\nf /out/X/Y/y1.txt\nf /out/X/x1.txt\nd /out/Z/\n"
-              "f /out/Z/z1.txt\nf /out/a.txt\n");
+              "d X/\nd X/Y/\nf X/Y/y1.txt\nf X/x1.txt\nd Z/\n"
+              "f Z/z1.txt\nf a.txt\n");
     EXPECT_EQ(disk.contents("/out/X/Y/y1.txt"), "X Y");
     const std::vector<std::string> expected = {
         "-------------------------14-11-2023-------------------------",
@@ -106,15 +106,15 @@ TEST_F(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
     disk.addFile("/src/System Volume Information/c.txt", "Jan");
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
     EXPECT_EQ(disk.dump("/out"),
-              "d /out/Photos/\nd /out/Photos/keep/\nf /out/Photos/keep/b.txt\n"
-              "d /out/Photos/recycled 2019/\nd /out/System Volume Information/\n");
+              "d Photos/\nd Photos/keep/\nf Photos/keep/b.txt\n"
+              "d Photos/recycled 2019/\nd System Volume Information/\n");
 }
 
 TEST_F(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
     disk.addFile("/src/top.txt", "Jan");
     disk.addFile("/src/sub/deep/a.txt", "Jan");
     ASSERT_EQ(run("/src", "/Recycler-out"), RunOutcome::Completed);
-    EXPECT_EQ(disk.dump("/Recycler-out"), "d /Recycler-out/sub/\nf /Recycler-out/top.txt\n");
+    EXPECT_EQ(disk.dump("/Recycler-out"), "d sub/\nf top.txt\n");
 }
 
 TEST_F(FolderRunTest, NeverDescendsIntoItsOwnTarget) {
@@ -127,8 +127,9 @@ TEST_F(FolderRunTest, NeverDescendsIntoItsOwnTarget) {
         EXPECT_EQ(disk.contents(t + "/f.txt"), "X");
         EXPECT_EQ(disk.contents(t + "/x/y/g.txt"), "Y");
         // The only trace of the target in its own mirror is an empty folder.
-        EXPECT_EQ(disk.dump(t + "/" + (t == "/a/out" ? "out" : "x/y/out")),
-                  "d " + t + "/" + (t == "/a/out" ? "out" : "x/y/out") + "/\n");
+        const std::string mirror = t + (t == "/a/out" ? "/out" : "/x/y/out");
+        EXPECT_EQ(disk.stat(mirror).kind, FileKind::Folder);
+        EXPECT_EQ(disk.dump(mirror), "");
     }
 }
 
@@ -137,7 +138,7 @@ TEST_F(FolderRunTest, ATargetEqualToTheSourceTransformsInPlace) {
     disk.addFile("/a/keep.bin", "Jan", FileTime{77, 0});
     disk.addFile("/a/sub/g.txt", "Piet");
     ASSERT_EQ(run("/a", "/a"), RunOutcome::Completed);
-    EXPECT_EQ(disk.dump("/a"), "f /a/f.txt\nf /a/keep.bin\nd /a/sub/\nf /a/sub/g.txt\n");
+    EXPECT_EQ(disk.dump("/a"), "f f.txt\nf keep.bin\nd sub/\nf sub/g.txt\n");
     EXPECT_EQ(disk.contents("/a/f.txt"), "X");
     EXPECT_EQ(disk.contents("/a/sub/g.txt"), "Y");
     EXPECT_EQ(disk.stat("/a/keep.bin").mtime, (FileTime{77, 0}));
@@ -162,7 +163,7 @@ TEST_F(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
     disk.addSpecial("/src/fifo");
     logging(true);
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
-    EXPECT_EQ(disk.dump("/out"), "f /out/a.txt\n");
+    EXPECT_EQ(disk.dump("/out"), "f a.txt\n");
     const auto lines = logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "SKIP /src/link.txt"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "SKIP /src/linkdir"), lines.end());
@@ -178,7 +179,7 @@ TEST_F(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
     disk.addFile("/elsewhere/keep", "k");
     disk.addSymlink("/out/b.txt", "/elsewhere/keep");
     EXPECT_EQ(run("/src", "/out"), RunOutcome::CompletedWithFailures);
-    EXPECT_EQ(disk.dump("/elsewhere"), "f /elsewhere/keep\n");
+    EXPECT_EQ(disk.dump("/elsewhere"), "f keep\n");
     EXPECT_EQ(disk.contents("/elsewhere/keep"), "k");
     EXPECT_EQ(disk.lstat("/out/b.txt").kind, FileKind::File);  // the link was replaced
     EXPECT_EQ(disk.contents("/out/b.txt"), "X");
@@ -191,10 +192,11 @@ TEST_F(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
     disk.addFile("/src/a.txt", std::string(100, 'a'));
     disk.addFile("/src/b.txt", std::string(5000, 'b'));
     disk.addFile("/src/c.txt", "c");
+    disk.addFolder("/out");
     disk.setCapacity(disk.usedBytes() + 1000);
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Ended);
     EXPECT_TRUE(s.fatalCondition);
-    EXPECT_EQ(disk.dump("/out"), "f /out/a.txt\n");
+    EXPECT_EQ(disk.dump("/out"), "f a.txt\n");
     EXPECT_EQ(view.closed, 1);
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text.rfind("/src/b.txt\r\ncannot write", 0), 0u);

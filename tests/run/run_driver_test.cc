@@ -111,7 +111,7 @@ TEST_F(RunDriverTest, ASourceFileTakesTheSingleFileRun) {
     logging(true);
     EXPECT_EQ(run("/in/report.doc", "/res/old.doc"), RunOutcome::Completed);
     EXPECT_EQ(disk.contents("/res/old.doc"), "X and X");  // replaced; no extension filter
-    EXPECT_EQ(disk.dump("/res"), "f /res/old.doc\n");
+    EXPECT_EQ(disk.dump("/res"), "f old.doc\n");
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1 ");
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 2\r\nDone !");
     EXPECT_EQ(view.label(Label::Tijd), "0 min 0 sec");
@@ -130,13 +130,14 @@ TEST_F(RunDriverTest, ASourceFileTakesTheSingleFileRun) {
 
     // A second run counts its own hits.
     EXPECT_EQ(cmdGo_Click(s), RunOutcome::Completed);
-    EXPECT_EQ(view.label(Label::Percentage), "Hits: 0\r\nDone !");
+    EXPECT_EQ(view.label(Label::Percentage), "Hits: 2\r\nDone !");
+    EXPECT_EQ(s.N_Hits.value(), 2);
 }
 
 TEST_F(RunDriverTest, ASingleFileInPlaceAndADeclinedFile) {
     disk.addFile("/in/a.txt", "Jan");
     EXPECT_EQ(run("/in/a.txt", "/in/a.txt"), RunOutcome::Completed);
-    EXPECT_EQ(disk.dump("/in"), "f /in/a.txt\n");
+    EXPECT_EQ(disk.dump("/in"), "f a.txt\n");
     EXPECT_EQ(disk.contents("/in/a.txt"), "X");
 
     disk.addFile("/in/Quillmask.log", "Jan");
@@ -149,7 +150,7 @@ TEST_F(RunDriverTest, ASingleFileIntoAFolderIsAFailureNotALoss) {
     disk.addFile("/in/a.txt", "Jan");
     disk.addFile("/res/a.txt/keep", "k");  // the target names a folder
     EXPECT_EQ(run("/in/a.txt", "/res/a.txt"), RunOutcome::CompletedWithFailures);
-    EXPECT_EQ(disk.dump("/res"), "d /res/a.txt/\nf /res/a.txt/keep\n");
+    EXPECT_EQ(disk.dump("/res"), "d a.txt/\nf a.txt/keep\n");
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text.rfind("1 file could not be handled:\r\n/res/a.txt: ", 0), 0u);
 }

@@ -83,7 +83,7 @@ TEST_F(ScanFileTest, TransformsIntoATemporaryFileAndSetsTheCaptions) {
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 3\r\nSipped: 0");
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 12\r\nLogging: enabled");
     EXPECT_EQ(logLines(), std::vector<std::string>{"/in/a.txt  ----  Hits: 2"});
-    EXPECT_EQ(disk.dump("/in"), "f /in/a.txt\n");  // nothing added beside the source
+    EXPECT_EQ(disk.dump("/in"), "f a.txt\n");  // nothing added beside the source
 }
 
 TEST_F(ScanFileTest, AnEmptyFileGivesAnEmptyOutputAndTheClosingSteps) {
