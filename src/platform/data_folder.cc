@@ -62,6 +62,11 @@ std::string executableBaseName() {
 }
 
 std::string resolveDataFolder(const std::string& exeFolder, const Environment& env) {
+    // A folder named outright wins: portable installs, and tests that must not share one.
+    if (auto named = lookup(env, "QUILLMASK_DATA"); named && named->starts_with('/')) {
+        makeFolders(*named);
+        return *named;
+    }
     if (isWritableFolder(exeFolder)) return exeFolder;
     std::string folder;
     auto xdg = lookup(env, "XDG_CONFIG_HOME");

@@ -1,7 +1,8 @@
 #pragma once
 // The program's data folder, where Init.dat, Quillmask.log and temp.dat live:
-// the executable's folder when it can be written, otherwise a per-user folder
-// ($XDG_CONFIG_HOME/Quillmask, by default ~/.config/Quillmask), created on demand.
+// $QUILLMASK_DATA when it names an absolute folder; else the executable's folder
+// when it can be written; else a per-user folder ($XDG_CONFIG_HOME/Quillmask, by
+// default ~/.config/Quillmask). Folders are created on demand.
 #include <string>
 
 #include "platform/environment.h"

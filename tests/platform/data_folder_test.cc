@@ -51,6 +51,14 @@ TEST_F(DataFolderTest, WritableExecutableFolderIsUsed) {
     EXPECT_FALSE(isFolder(tmp / "home"));
 }
 
+TEST_F(DataFolderTest, AFolderNamedInTheEnvironmentWins) {
+    Environment env{"QUILLMASK_DATA=" + (tmp / "own/data"), "HOME=" + (tmp / "home")};
+    EXPECT_EQ(resolveDataFolder(tmp.path(), env), tmp / "own/data");
+    EXPECT_TRUE(isFolder(tmp / "own/data"));
+    Environment relative{"QUILLMASK_DATA=own", "HOME=" + (tmp / "home")};
+    EXPECT_EQ(resolveDataFolder(tmp.path(), relative), tmp.path());  // only absolute names count
+}
+
 TEST_F(DataFolderTest, FallsBackToUserFoldersAndMakesThem) {
     struct Case {
         Environment env;
