@@ -1,0 +1,335 @@
+#include "core/engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "core/general_rows.h"
+#include "core/literal_trie.h"
+#include "core/start_filter.h"
+
+namespace qm {
+
+struct Engine::Impl {
+    EngineOptions options;
+    GeneralContext context;
+    LiteralTrie trie;
+    std::vector<std::string> literalRight;  // by row; a literal row's right text, wildcards dropped
+    std::vector<GeneralRow> general;        // in row order
+    std::vector<uint32_t> generalFrom;      // 257 offsets into generalByByte, by first byte
+    std::vector<uint32_t> generalByByte;    // indices into general, rising row order per byte
+    StartFilter filter;
+    size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
+};
+
+namespace {
+
+// Gathers output and writes it in blocks; after a failure it takes nothing more.
+class OutputSink {
+  public:
+    OutputSink(OutputFile& out, size_t capacity)
+        : out_(out), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+
+    void put(const void* data, size_t n) {
+        if (n == 0 || failed_) return;
+        if (used_ + n > capacity_) {
+            flush();
+            if (n >= capacity_) {
+                write(data, n);
+                return;
+            }
+        }
+        std::memcpy(buffer_.get() + used_, data, n);
+        used_ += n;
+    }
+
+    void flush() {
+        if (used_ > 0) write(buffer_.get(), used_);
+        used_ = 0;
+    }
+
+    bool failed() const { return failed_; }
+    const IoError& error() const { return error_; }
+    uint64_t written() const { return written_; }
+
+  private:
+    void write(const void* data, size_t n) {
+        if (failed_) return;
+        Status st = out_.write(data, n);
+        if (!st) {
+            failed_ = true;
+            error_ = st.error();
+            return;
+        }
+        written_ += n;
+    }
+
+    OutputFile& out_;
+    size_t capacity_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t used_ = 0;
+    uint64_t written_ = 0;
+    bool failed_ = false;
+    IoError error_;
+};
+
+// One scan: a window over the input that keeps `need` bytes of look-ahead
+// beyond the position, zeros after the end of the input.
+class Scanner {
+  public:
+    Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor)
+        : e_(e),
+          in_(in),
+          monitor_(monitor),
+          block_(std::max<size_t>(1, e.options.blockSize)),
+          windowSize_(2 * e.need + block_ + 64),
+          window_(new uint8_t[windowSize_]),
+          sink_(out, block_) {
+        memos_.tail.resize(e.general.size());
+    }
+
+    ScanResult run() {
+        // Checking twice per interval keeps the gap below it even across a long hit.
+        constexpr uint64_t kStep = Engine::kCheckInterval / 2;
+        uint64_t lastCheck = 0;
+        for (;;) {
+            if (!fill()) return finish(ScanStatus::ReadFailed);
+            if (pos_ >= end_) break;
+            const size_t safe = eof_ ? end_ : end_ - e_.need + 1;
+            const uint64_t at = base_ + pos_;
+            process(std::min<size_t>(safe, pos_ + size_t(lastCheck + kStep - at)));
+            if (sink_.failed()) return finish(ScanStatus::WriteFailed);
+            if (base_ + pos_ >= lastCheck + kStep) {
+                lastCheck = base_ + pos_;
+                if (monitor_.check(lastCheck, hits_)) return finish(ScanStatus::Stopped);
+            }
+        }
+        sink_.flush();
+        if (sink_.failed()) return finish(ScanStatus::WriteFailed);
+        if (monitor_.check(base_ + pos_, hits_)) return finish(ScanStatus::Stopped);
+        return finish(ScanStatus::Completed);
+    }
+
+  private:
+    ScanResult finish(ScanStatus status) {
+        ScanResult r;
+        r.status = status;
+        r.hits = hits_;
+        r.bytesRead = bytesRead_;
+        r.bytesWritten = sink_.written();
+        if (status == ScanStatus::ReadFailed) r.error = readError_;
+        if (status == ScanStatus::WriteFailed) r.error = sink_.error();
+        return r;
+    }
+
+    // Reads until `need` bytes lie beyond the position or the input has ended.
+    bool fill() {
+        while (!eof_ && end_ - pos_ < e_.need) {
+            if (windowSize_ - end_ < block_ + e_.need + 1) {
+                std::memmove(window_.get(), window_.get() + pos_, end_ - pos_);
+                base_ += pos_;
+                end_ -= pos_;
+                pos_ = 0;
+            }
+            Result<size_t> got = in_.read(window_.get() + end_, block_);
+            if (!got) {
+                readError_ = got.error();
+                return false;
+            }
+            if (*got == 0) {
+                eof_ = true;
+                std::memset(window_.get() + end_, 0, e_.need + 1);
+            } else {
+                end_ += std::min(*got, block_);
+                bytesRead_ += std::min(*got, block_);
+            }
+        }
+        return true;
+    }
+
+    // Handles the positions before limit (a hit may carry the position past it).
+    void process(size_t limit) {
+        const uint8_t* w = window_.get();
+        size_t p = pos_, copyFrom = pos_;
+        const bool prefilter = e_.options.prefilter;
+        while (p < limit) {
+            if (prefilter) {
+                p = e_.filter.next(w, p, limit);
+                if (p >= limit) break;
+            }
+            const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
+            if (taken > 0) {
+                p += taken;
+                copyFrom = p;
+            } else {
+                ++p;
+            }
+        }
+        sink_.put(w + copyFrom, p - copyFrom);
+        pos_ = p;
+    }
+
+    // Tries the rows at s; on a hit writes the pending copied bytes and the
+    // replacement and returns the bytes taken.
+    size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
+        LiteralMatch lit;
+        if (!e_.trie.empty()) lit = e_.trie.match(s);
+        const uint32_t from = e_.generalFrom.empty() ? 0 : e_.generalFrom[s[0]];
+        const uint32_t to = e_.generalFrom.empty() ? 0 : e_.generalFrom[size_t(s[0]) + 1];
+        for (uint32_t j = from; j < to; ++j) {
+            const uint32_t gi = e_.generalByByte[j];
+            const GeneralRow& g = e_.general[gi];
+            if (g.row >= lit.row) break;
+            if (g.prefix > 1 && std::memcmp(s, g.left.data(), g.prefix) != 0) continue;
+            const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
+            if (taken <= 0) continue;
+            sink_.put(pending, pendingSize);
+            writeGeneral(g, s);
+            ++hits_;
+            return size_t(taken);
+        }
+        if (lit.row == kNoRow) return 0;
+        sink_.put(pending, pendingSize);
+        const std::string& right = e_.literalRight[lit.row];
+        sink_.put(right.data(), right.size());
+        ++hits_;
+        return lit.length;
+    }
+
+    void writeGeneral(const GeneralRow& g, const uint8_t* s) {
+        const uint8_t joker = e_.context.joker;
+        const std::string& right = g.right;
+        size_t from = 0;
+        for (size_t q = 0; q < right.size(); ++q) {
+            if (joker == 0 || uint8_t(right[q]) != joker) continue;
+            sink_.put(right.data() + from, q - from);
+            const int64_t fromRun = std::min(capture_.count, capture_.runLength);
+            sink_.put(s + capture_.run, size_t(fromRun));
+            sink_.put(capture_.extra.data(), size_t(capture_.count - fromRun));
+            from = q + 1;
+        }
+        sink_.put(right.data() + from, right.size() - from);
+    }
+
+    const Engine::Impl& e_;
+    InputFile& in_;
+    ScanMonitor& monitor_;
+    const size_t block_;
+    const size_t windowSize_;
+    std::unique_ptr<uint8_t[]> window_;  // only the data and the zeros after its end are read
+    OutputSink sink_;
+    size_t pos_ = 0, end_ = 0;  // the position and the end of the data, in the window
+    uint64_t base_ = 0;         // input position of window_[0]
+    bool eof_ = false;
+    uint64_t bytesRead_ = 0, hits_ = 0;
+    IoError readError_;
+    GeneralMemos memos_;
+    Capture capture_;
+};
+
+class MemoryInput : public InputFile {
+  public:
+    explicit MemoryInput(std::string_view data) : data_(data) {}
+    Result<size_t> read(void* buf, size_t n) override {
+        const size_t k = std::min(n, data_.size() - at_);
+        std::memcpy(buf, data_.data() + at_, k);
+        at_ += k;
+        return k;
+    }
+
+  private:
+    std::string_view data_;
+    size_t at_ = 0;
+};
+
+class StringOutput : public OutputFile {
+  public:
+    explicit StringOutput(std::string& s) : s_(s) {}
+    Status write(const void* buf, size_t n) override {
+        s_.append(static_cast<const char*>(buf), n);
+        return {};
+    }
+    Status close() override { return {}; }
+
+  private:
+    std::string& s_;
+};
+
+bool isLiteral(std::string_view left, std::string_view tail, uint8_t joker) {
+    if (left.empty() || int64_t(left.size()) > kMaxAttemptBytes || !tail.empty()) return false;
+    if (left.find('\0') != std::string_view::npos) return false;
+    return joker == 0 || left.find(char(joker)) == std::string_view::npos;
+}
+
+}  // namespace
+
+Engine::Engine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Engine::~Engine() = default;
+
+std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uint8_t joker,
+                                              EngineOptions options) {
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->context = {joker, table.MaxLeft};
+    const size_t rows = std::min({size_t(std::max(table.N_Replacements, 0)), table.LeftLen.size(),
+                                  table.LeftBytes.size(), table.RightLen.size()});
+    impl->literalRight.resize(rows);
+
+    std::vector<LiteralTrie::Entry> entries;
+    std::array<bool, 256> starts{};
+    for (size_t r = 0; r < rows; ++r) {
+        const int64_t len = table.LeftLen[r];
+        if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
+        const std::string_view bytes = table.LeftBytes[r];
+        const std::string_view tail = r < table.LeftTail.size() ? table.LeftTail[r] : "";
+        if (int64_t(bytes.size()) >= len && isLiteral(bytes.substr(0, size_t(len)), tail, joker)) {
+            entries.push_back({bytes.substr(0, size_t(len)), uint32_t(r)});
+            std::string& right = impl->literalRight[r];
+            for (int64_t q = 1; q <= table.RightLen[r]; ++q) {
+                const uint8_t b = table.rightByte(q, int64_t(r));
+                if (joker == 0 || b != joker) right.push_back(char(b));  // no capture to write
+            }
+            starts[uint8_t(bytes[0])] = true;
+            continue;
+        }
+        GeneralRow g;
+        if (!makeGeneralRow(table, uint32_t(r), joker, g)) continue;
+        starts[uint8_t(g.left[0])] = true;
+        impl->general.push_back(std::move(g));
+    }
+    impl->trie = LiteralTrie(std::move(entries));
+
+    if (!impl->general.empty()) {
+        impl->generalFrom.assign(257, 0);
+        for (const GeneralRow& g : impl->general)
+            ++impl->generalFrom[size_t(uint8_t(g.left[0])) + 1];
+        for (size_t b = 0; b < 256; ++b) impl->generalFrom[b + 1] += impl->generalFrom[b];
+        impl->generalByByte.resize(impl->general.size());
+        std::vector<uint32_t> next(impl->generalFrom.begin(), impl->generalFrom.end() - 1);
+        for (size_t i = 0; i < impl->general.size(); ++i)
+            impl->generalByByte[next[uint8_t(impl->general[i].left[0])]++] = uint32_t(i);
+        impl->need = size_t(kMaxAttemptBytes) + 2;
+    } else {
+        impl->need = size_t(impl->trie.maxLength()) + 1;
+    }
+    impl->filter = StartFilter(starts);
+    return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
+}
+
+ScanResult Engine::scan(InputFile& in, OutputFile& out, ScanMonitor& monitor) const {
+    return Scanner(*impl_, in, out, monitor).run();
+}
+
+std::string Engine::transform(std::string_view input, uint64_t* hits) const {
+    std::string output;
+    output.reserve(input.size());
+    MemoryInput in(input);
+    StringOutput out(output);
+    NoMonitor monitor;
+    const ScanResult r = scan(in, out, monitor);
+    if (hits != nullptr) *hits = r.hits;
+    return output;
+}
+
+}  // namespace qm
