@@ -11,6 +11,7 @@
 #include "run/counters.h"
 #include "run/main_view.h"
 #include "run/progress_bar.h"
+#include "ui/options/options_state.h"
 
 namespace qm {
 
@@ -107,6 +108,7 @@ struct Session {
     ProgressBar ProgressBar1;
     MainControls controls;
     std::string lblExtensions;
+    OptionsState options;  // the options window
 
     // A full disk or "Errors occurred." ended the run (not Exit).
     bool fatalCondition = false;

@@ -1,0 +1,101 @@
+#include "settings/command_line.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "run/path_helpers.h"
+#include "run/session.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kPieceSeparator = " -";
+
+// The rest of a piece after the first `word` in it and one more character.
+std::string valueAfter(const std::string& piece, std::string_view word) {
+    const size_t at = piece.find(word);
+    const size_t from = at + word.size() + 1;
+    return from >= piece.size() ? std::string() : piece.substr(from);
+}
+
+bool isSwitch(const std::string& piece, std::string_view name) {
+    const std::string dashed = "-" + std::string(name);
+    return piece.starts_with(dashed) || piece.starts_with(name);
+}
+
+bool parseDelay(std::string_view text, int16_t* out) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    text = text.substr(b, e - b);
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    }
+    int16_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    *out = value;
+    return true;
+}
+
+bool isAbsoluteName(std::string_view name, PathStyle style) {
+    if (name.empty()) return false;
+    if (name[0] == style.separator || (style.windows && name[0] == '/')) return true;
+    return style.windows && name.size() >= 2 && name[1] == ':';
+}
+
+}  // namespace
+
+std::vector<std::string> Split_CommandLine(std::string_view text) {
+    std::vector<size_t> at;
+    for (size_t p = text.find(kPieceSeparator); p != std::string_view::npos;
+         p = text.find(kPieceSeparator, p + kPieceSeparator.size()))
+        at.push_back(p);
+    std::vector<std::string> pieces;
+    if (at.empty() || at[0] == 0) {
+        pieces.emplace_back(text);
+    } else {
+        pieces.emplace_back(text.substr(0, at[0]));
+    }
+    for (size_t i = 0; i < at.size(); ++i) {
+        const size_t from = at[i] + kPieceSeparator.size();
+        const size_t to = i + 1 < at.size() ? at[i + 1] : text.size();
+        pieces.emplace_back(text.substr(from, to - from));
+    }
+    return pieces;
+}
+
+std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::string>& pieces,
+                                           const std::string& programFolder) {
+    std::vector<std::string> problems;
+    for (const std::string& piece : pieces) {
+        if (isSwitch(piece, "if")) {
+            const std::string name = valueAfter(piece, "if");
+            if (name.empty()) {
+                problems.push_back("-if needs the name of a settings file");
+                continue;
+            }
+            s.CommandLine_SET = true;
+            s.gInitFile = Resolve_InitFile(s.disk(), programFolder, name, s.io.paths);
+        } else if (isSwitch(piece, "dy")) {
+            const std::string value = valueAfter(piece, "dy");
+            if (!parseDelay(value, &s.StartDelay))
+                problems.push_back(
+                    "-dy needs a whole number of milliseconds from -32768 to "
+                    "32767, not '" +
+                    value + "'");
+        }
+    }
+    return problems;
+}
+
+std::string Resolve_InitFile(Disk& disk, const std::string& folder, const std::string& name,
+                             PathStyle style) {
+    if (folder.empty() || isAbsoluteName(name, style)) return name;
+    const std::string joined = joinPath(folder, name, style);
+    return Check_File(disk, joined) ? joined : name;
+}
+
+}  // namespace qm

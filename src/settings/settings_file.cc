@@ -1,0 +1,179 @@
+#include "settings/settings_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/disk.h"
+#include "run/main_window_logic.h"
+#include "run/path_helpers.h"
+#include "run/run_log.h"
+#include "run/session.h"
+#include "settings/text_lines.h"
+#include "ui/options/extension_list.h"
+#include "ui/options/options_dialog.h"
+#include "ui/replacements/editor_commands.h"
+#include "ui/replacements/list_file.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kTwelveBlanks = "            ";
+
+void increment16(int16_t& n) {
+    if (n < std::numeric_limits<int16_t>::max()) ++n;
+}
+
+// The number at the start of a text (blanks before it allowed): sign, digits,
+// a decimal point and an exponent; 0 when the text begins with none.
+double leadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t begin = i;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - from;
+    };
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return 0;
+    size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() > 0) end = i;
+    }
+    double value = 0;
+    std::from_chars(text.data() + begin, text.data() + end, value);
+    return negative ? -value : value;
+}
+
+// Rounds to the nearest whole number, a half to the even neighbour.
+double roundHalfEven(double x) {
+    const double down = std::floor(x);
+    const double rest = x - down;
+    if (rest < 0.5) return down;
+    if (rest > 0.5) return down + 1;
+    return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
+void readLogLine(Session& s, std::string_view value) {
+    const double rounded = roundHalfEven(leadingNumber(value));
+    const bool inRange = std::isfinite(rounded) && std::fabs(rounded) < 1e15;
+    if (!inRange || !s.chkLoggen.set(int64_t(rounded))) (void)s.chkLoggen.set(0);
+    chkLoggen_Click(s);
+    s.LogStatus = s.chkLoggen.checked() ? "Logging: enabled" : "Logging: disabled";
+}
+
+uint8_t wildcardCode(std::string_view value) {
+    if (value.empty()) return 0;
+    const auto b = static_cast<unsigned char>(value[0]);
+    return b >= 1 && b <= 127 && b != '\r' && b != '\n' ? uint8_t(b) : 0;
+}
+
+// Ends start-up: the settings file named on the command line is not usable.
+void endWith(Session& s, const std::string& text) {
+    s.Log_SET = true;
+    gLog(s, text);
+    s.Beeindigd = true;
+    s.ReadingInitFile = false;
+}
+
+}  // namespace
+
+std::string initFilePath(const Session& s) {
+    return Normaliseer(joinPath(s.io.dataFolder, "Init.dat", s.io.paths), s.io.paths, false);
+}
+
+void ReadInitFile(Session& s) {
+    s.ReadingInitFile = true;
+    std::string path;
+    if (s.CommandLine_SET) {
+        path = s.gInitFile;
+        if (!Check_File(s.disk(), path)) {
+            endWith(s, "Initialisatiebestand bestaat niet: " + path);
+            return;
+        }
+    } else {
+        path = initFilePath(s);
+        if (!Check_File(s.disk(), path)) {
+            s.ReadingInitFile = false;
+            return;
+        }
+    }
+    Result<std::string> bytes = s.disk().readWholeFile(path);
+    if (s.CommandLine_SET) {
+        if (!bytes) {
+            endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path);
+            return;
+        }
+        s.InitFile_SET = true;
+    }
+    // A file that can't be read reads as one without lines.
+    const std::vector<std::string_view> lines =
+        bytes ? splitLines(*bytes) : std::vector<std::string_view>();
+    auto line = [&](size_t n) { return n <= lines.size() ? lines[n - 1] : std::string_view(); };
+
+    if (lines.size() >= 1) setPathField(s, Field::Source, fromAnsiBytes(line(1)));
+    if (lines.size() >= 2) setPathField(s, Field::Target, fromAnsiBytes(line(2)));
+    if (lines.size() >= 3) s.SubstitutieFile = fromAnsiBytes(line(3));
+    readLogLine(s, afterFirstEquals(line(4)));
+    s.gSeparator = fromAnsiBytes(afterFirstEquals(line(5)));
+    s.gJoker = wildcardCode(afterFirstEquals(line(6)));
+
+    if (Check_File(s.disk(), s.SubstitutieFile)) {
+        (void)ImportReplacementList(s, s.SubstitutieFile);
+        cmdOK_Click(s);
+    }
+
+    s.view().setLabel(Label::Files, kTwelveBlanks);
+
+    bool captionGrew = false;
+    for (size_t n = 7; n <= lines.size() && !lines[n - 1].empty(); ++n) {
+        const std::string entry = fromAnsiBytes(lines[n - 1]);
+        ExtensionEntry e{std::string(withoutFirstCharacter(entry)), entry[0] != '0'};
+        if (e.marked) {
+            increment16(s.N_Extension_Selected);
+            s.lblExtensions += e.text;
+            captionGrew = true;
+        }
+        increment16(s.N_Extension_Total);
+        s.extensions.push_back(std::move(e));
+    }
+    if (captionGrew) s.view().setLabel(Label::Extensions, s.lblExtensions);
+    updateListBoxCount(s);
+    s.ReadingInitFile = false;
+}
+
+Status WriteInitFile(Session& s) {
+    if (s.gSeparator.empty()) s.gSeparator = "|";
+    if (s.Beeindigd) return {};
+    std::string out;
+    auto put = [&](std::string_view text) {
+        out += toAnsiBytes(text);
+        out += "\r\n";
+    };
+    put(s.sourcePath);
+    put(s.targetPath);
+    put(s.SubstitutieFile);
+    put("log=" + std::to_string(s.chkLoggen.value()));
+    put("sep=" + s.gSeparator);
+    out += "jok=";
+    out += char(s.gJoker);
+    out += "\r\n";
+    for (const ExtensionEntry& e : s.extensions) put((e.marked ? "1" : "0") + e.text);
+    return replaceFileContents(s.disk(), initFilePath(s), out);
+}
+
+}  // namespace qm

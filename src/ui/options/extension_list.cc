@@ -1,0 +1,129 @@
+#include "ui/options/extension_list.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "run/session.h"
+
+namespace qm {
+
+namespace {
+
+int16_t count16(size_t n) {
+    constexpr size_t kMax = std::numeric_limits<int16_t>::max();
+    return int16_t(n > kMax ? kMax : n);
+}
+
+void increment16(int16_t& n) {
+    if (n < std::numeric_limits<int16_t>::max()) ++n;
+}
+
+// Ctrl+Enter and Ctrl+Delete, as the list and the button have them.
+void addOrRemove(Session& s, int KeyCode, int Shift, ExtensionControl from) {
+    if (Shift != kShiftCtrl) return;
+    if (KeyCode == kKeyEnter) addExtension(s, from);
+    if (KeyCode == kKeyDelete) removeCurrentExtension(s);
+}
+
+}  // namespace
+
+void updateListBoxCount(Session& s) {
+    s.options.ListBoxCount = count16(s.extensions.size());
+}
+
+std::string FormatExtensie(Session& s, std::string_view StringIn) {
+    std::string result;
+    const size_t dot = StringIn.find('.');
+    if (dot == std::string_view::npos) {
+        result = "." + std::string(StringIn);
+    } else {
+        result = std::string(StringIn.substr(dot));
+    }
+    if (result.find('.', 1) != std::string::npos) {
+        s.view().ask(kIncorrectInputFormat, Buttons::Ok);
+        result.clear();
+    }
+    return result;
+}
+
+void addExtension(Session& s, ExtensionControl from) {
+    const std::string text = FormatExtensie(s, s.options.txtExtensie);
+    s.options.txtExtensie.clear();
+    if (text.empty()) return;
+    for (const ExtensionEntry& e : s.extensions)
+        if (e.text == text) return;
+    s.extensions.push_back({text, from == ExtensionControl::InputBox});
+}
+
+void removeCurrentExtension(Session& s) {
+    const int i = s.options.ListIndex;
+    if (i < 0 || size_t(i) >= s.extensions.size()) return;
+    s.extensions.erase(s.extensions.begin() + i);
+    s.options.ListIndex = -1;
+}
+
+void markUpward(Session& s) {
+    std::vector<bool> wasMarked;
+    wasMarked.reserve(s.extensions.size());
+    for (const ExtensionEntry& e : s.extensions) wasMarked.push_back(e.marked);
+    for (size_t i = 1; i < s.extensions.size(); ++i)
+        if (wasMarked[i]) s.extensions[i - 1].marked = true;
+}
+
+void recountExtensions(Session& s) {
+    s.N_Extension_Total = 0;
+    s.N_Extension_Selected = 0;
+    s.lblExtensions.clear();
+    for (const ExtensionEntry& e : s.extensions) {
+        increment16(s.N_Extension_Total);
+        if (!e.marked) continue;
+        s.lblExtensions += e.text;
+        increment16(s.N_Extension_Selected);
+    }
+    s.view().setLabel(Label::Extensions, s.lblExtensions);
+}
+
+void txtExtensie_KeyDown(Session& s, int KeyCode, int Shift) {
+    if (KeyCode == kKeyDown && Shift == kShiftAlt) s.options.listVisible = !s.options.listVisible;
+    if (KeyCode == kKeyEscape) s.options.listVisible = false;
+    if (KeyCode == kKeyUp) markUpward(s);
+    if (KeyCode == kKeyEnter && Shift == kShiftCtrl) addExtension(s, ExtensionControl::InputBox);
+    // The common tail; its removal is the only one Ctrl+Delete makes here.
+    if (KeyCode == kKeyDelete && Shift == kShiftCtrl) removeCurrentExtension(s);
+    updateListBoxCount(s);
+    if (!s.extensions.empty()) s.options.lblExtensies = s.extensions.back().text + "\r\n";
+}
+
+void lstExtensie_KeyDown(Session& s, int KeyCode, int Shift) {
+    addOrRemove(s, KeyCode, Shift, ExtensionControl::List);
+    updateListBoxCount(s);
+}
+
+void cmdListExtensie_Down_KeyDown(Session& s, int KeyCode, int Shift) {
+    if (KeyCode == kKeyDown && Shift == kShiftAlt) s.options.listVisible = !s.options.listVisible;
+    addOrRemove(s, KeyCode, Shift, ExtensionControl::Button);
+    updateListBoxCount(s);
+}
+
+void cmdListExtensie_Down_Click(Session& s) {
+    s.options.listVisible = !s.options.listVisible;
+}
+
+void txtExtensie_Click(Session& s) {
+    s.options.listVisible = false;
+}
+
+void txtExtensie_GotFocus(Session& s) {
+    s.options.txtExtensieTooltip = kExtensieTooltip;
+}
+
+void txtExtensie_LostFocus(Session& s) {
+    s.options.txtExtensieTooltip.clear();
+}
+
+void lstExtensie_Validate(Session& s) {
+    recountExtensions(s);
+}
+
+}  // namespace qm

@@ -1,0 +1,60 @@
+#include "ui/options/options_dialog.h"
+
+#include <cstdint>
+
+#include "run/path_helpers.h"
+#include "run/run_log.h"
+#include "run/session.h"
+#include "settings/settings_file.h"
+#include "ui/options/extension_list.h"
+
+namespace qm {
+
+namespace {
+
+bool isWildcardByte(unsigned char b) {
+    return b >= 1 && b <= 127 && b != '\r' && b != '\n';
+}
+
+}  // namespace
+
+void Form_Activate(Session& s) {
+    s.options.txtSeparator = s.gSeparator;
+    s.options.txtJoker = isWildcardByte(s.gJoker) ? std::string(1, char(s.gJoker)) : std::string();
+    recountExtensions(s);
+    s.options.lblExtensies = "extensions " + std::to_string(s.N_Extension_Selected) + "(" +
+                             std::to_string(s.N_Extension_Total) + ")";
+}
+
+bool cmdToepassen_Click(Session& s) {
+    const std::string& separator = s.options.txtSeparator;
+    const std::string& joker = s.options.txtJoker;
+    if (separator.find_first_of("\r\n") != std::string::npos) {
+        s.view().ask(kBadSeparator, Buttons::Ok, Icon::Information);
+        return false;
+    }
+    if (!joker.empty() && !isWildcardByte(static_cast<unsigned char>(joker[0]))) {
+        s.view().ask(kBadWildcard, Buttons::Ok, Icon::Information);
+        return false;
+    }
+    s.gSeparator = separator.empty() ? std::string("|") : separator;
+    s.gJoker = joker.empty() ? 0 : uint8_t(joker[0]);
+    return true;
+}
+
+void chkLoggen_Click(Session& s) {
+    s.options.chkLoggenTooltip =
+        s.chkLoggen.checked() ? Normaliseer(s, logFilePath(s)) : std::string(kLoggingDisabled);
+}
+
+std::string settingsLocationMessage(const Session& s) {
+    return "(Required) location Init.dat file: \r\n\r\n" + s.io.dataFolder;
+}
+
+std::string imOptionsToFolder_Click(Session& s) {
+    s.view().ask(settingsLocationMessage(s), Buttons::Ok, Icon::Information);
+    const std::string path = initFilePath(s);
+    return Check_File(s.disk(), path) ? path : std::string();
+}
+
+}  // namespace qm

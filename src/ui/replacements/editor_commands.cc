@@ -1,0 +1,14 @@
+#include "ui/replacements/editor_commands.h"
+
+#include "core/replacement_table.h"
+#include "run/session.h"
+#include "ui/replacements/editor_view.h"
+
+namespace qm {
+
+void cmdOK_Click(Session& s) {
+    ApplyRows(s.table, s.rows, s.gJoker);
+    if (s.io.editor) s.io.editor->hideEditorShowMain();
+}
+
+}  // namespace qm

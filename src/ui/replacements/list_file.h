@@ -1,0 +1,43 @@
+#pragma once
+// The replacement list file: one row a line, left text, separator, right text,
+// each line ending CR LF, in the ANSI code page (UTF-8 on POSIX). No header, no
+// quoting. The separator is gSeparator ("|" when it is empty); the same one must
+// be in force for reading as for writing.
+//
+// Written: every row but the last as "left|right" unless both texts are empty;
+// the last row always, as "left|right||". Read, line by line (CR LF, LF or a
+// lone CR ending a line):
+//   - no separator (an empty line too): skipped;
+//   - exactly three separators: the end of the list; the empty row appended
+//     after the previous line is removed again;
+//   - two separators in a row anywhere: the final row; its right text loses
+//     twice the separator's length in characters at its end (unless it is
+//     shorter) and the lines after it are not read;
+//   - any other line: an ordinary row, with an empty row appended after it.
+// The left text is what stands before the first separator, the right text the
+// rest. So a left text holding the separator does not survive, and a row whose
+// line holds two separators in a row ends the list.
+#include <string>
+
+#include "platform/result.h"
+
+namespace qm {
+
+struct Session;
+
+// The separator in force for the list file.
+std::string listSeparator(const Session& s);
+
+// Writes s.rows to path, replacing a file of that name whole: a failed save
+// leaves the old file as it was and no half-written list.
+Status SaveReplacementList(Session& s, const std::string& path);
+
+// Reads path into s.rows. A file that can't be read changes nothing and its
+// error is returned. Otherwise the rows start again from one empty row, are
+// filled as the file says, and SubstitutieFile becomes path. The editor (when
+// there is one) is shown at the first filled row, told of every appended row
+// and redrawn at the end. The reader yields now and then (not per row) and
+// stops reading when Exit was pressed meanwhile.
+Status ImportReplacementList(Session& s, const std::string& path);
+
+}  // namespace qm
