@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,15 @@
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
 #include "ui/replacements/editor_view.h"
+
+namespace qm {
+
+// Rows read as ('left', 'right') in test messages.
+inline void PrintTo(const ReplacementRow& r, std::ostream* os) {
+    *os << "('" << r.left << "', '" << r.right << "')";
+}
+
+}  // namespace qm
 
 namespace qm::testing {
 
