@@ -87,7 +87,15 @@ int main(int argc, char** argv) {
     }
 
     installSignalHandlers();
-    switch (qm::startUp(s, env, commandLine)) {
+    std::vector<std::string> problems;
+    const qm::StartupMode mode = qm::startUp(s, env, commandLine, &problems);
+    if (!problems.empty()) {
+        // A mistyped switch never starts a run.
+        for (const auto& p : problems) std::fprintf(stderr, "quillmask-cli: %s\n", p.c_str());
+        std::fputs(qm::cliUsage().c_str(), stderr);
+        return 2;
+    }
+    switch (mode) {
         case qm::StartupMode::Ended:
             std::fprintf(stderr, "Initialisatiebestand bestaat niet: %s\n", s.gInitFile.c_str());
             return 2;

@@ -5,6 +5,8 @@
 #include "run/session.h"
 #include "settings/command_line.h"
 #include "settings/settings_file.h"
+#include "ui/options/extension_list.h"
+#include "ui/options/options_dialog.h"
 
 namespace qm {
 
@@ -31,19 +33,27 @@ void Read_CommonFilesLocation(Session& s, const Environment& env) {
     s.gCommonFilesLocation = value.substr(0, second + 1);
 }
 
-StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine) {
+StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
+                    std::vector<std::string>* commandLineProblems) {
     Read_LocalAppData(s, env);
     Read_CommonFilesLocation(s, env);
-    if (s.gSeparator.empty()) s.gSeparator = "|";
+    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
     s.StartDelay = 0;
     if (s.Beeindigd) return StartupMode::Ended;
-    Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
+    std::vector<std::string> problems =
+        Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
+    if (commandLineProblems != nullptr) *commandLineProblems = std::move(problems);
     ReadInitFile(s);
     if (s.Beeindigd) {
         s.view().closeWindows();
         return StartupMode::Ended;
     }
+    // The windows' first state.
     s.controls.goEnabled = false;
+    if (s.chkLoggen.checked()) chkLoggen_Click(s);
+    else s.options.chkLoggenTooltip = kLoggingDisabled;
+    s.options.listVisible = false;
+    txtExtensie_KeyDown(s, 1, 0);  // a key that is no command: the count and the heading
     s.ProgressBar1.visible = false;
     showControls(s);
     s.view().showProgress(s.ProgressBar1);

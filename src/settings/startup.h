@@ -2,6 +2,7 @@
 // Start-up and shutdown: the environment, the command line, the settings file,
 // the windows' first state, and the unattended run (delay, OK, Go, Exit).
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "run/run_driver.h"
@@ -19,8 +20,11 @@ enum class StartupMode {
 void Read_LocalAppData(Session& s, const Environment& env);
 void Read_CommonFilesLocation(Session& s, const Environment& env);
 
-// Steps 1 to 11 of start-up. commandLine is everything after the program's name.
-StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine);
+// Start-up up to the point where the user has the window or the unattended run
+// begins. commandLine is everything after the program's name; switches that
+// could not be used are listed in commandLineProblems when it is given.
+StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
+                    std::vector<std::string>* commandLineProblems = nullptr);
 
 // Waits delay milliseconds while serving the event queue ("Momentje...").
 void Wait_StartDelay(Session& s, int delay);
