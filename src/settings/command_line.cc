@@ -24,8 +24,8 @@ After valueAfter(const std::string& piece, std::string_view word, std::string* v
 }
 
 bool isSwitch(const std::string& piece, std::string_view name) {
-    const std::string dashed = "-" + std::string(name);
-    return piece.starts_with(dashed) || piece.starts_with(name);
+    const std::string_view p = piece;
+    return p.starts_with(name) || (p.starts_with('-') && p.substr(1).starts_with(name));
 }
 
 bool parseDelay(std::string_view text, int16_t* out) {

@@ -252,7 +252,7 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
         io.disk = &d;
         io.view = &v;
         Session t(io);
-        t.gSeparator = "|";
+        t.gSeparator.assign(1, '|');
         ReadInitFile(t);
         EXPECT_EQ(t.sourcePath, "/in");
         c.check(t);

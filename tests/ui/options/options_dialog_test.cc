@@ -63,9 +63,9 @@ TEST_F(OptionsDialogTest, OkTakesTheSeparatorWholeAndTheWildcardsFirstCharacter)
 TEST_F(OptionsDialogTest, AWildcardOutsideAsciiIsRefusedAndChangesNothing) {
     for (std::string box : {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"), std::string("\n"),
                             std::string("\r"), std::string(1, '\0'), std::string("\x80")}) {
-        s.gSeparator = "|";
+        s.gSeparator.assign(1, '|');
         s.gJoker = '*';
-        s.options.txtSeparator = ";";
+        s.options.txtSeparator.assign(1, ';');
         s.options.txtJoker = box;
         view.questions.clear();
         EXPECT_FALSE(cmdToepassen_Click(s));
@@ -82,7 +82,7 @@ TEST_F(OptionsDialogTest, ASeparatorWithALineBreakIsRefused) {
     s.gSeparator = "|";
     for (const char* box : {"a\nb", "\r", "|\r\n"}) {
         s.options.txtSeparator = box;
-        s.options.txtJoker = "*";
+        s.options.txtJoker.assign(1, '*');
         EXPECT_FALSE(cmdToepassen_Click(s));
         EXPECT_EQ(s.gSeparator, "|");
     }

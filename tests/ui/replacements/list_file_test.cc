@@ -164,8 +164,10 @@ TEST_F(ListFileTest, WorksWithoutAnEditor) {
 
 TEST_F(ListFileTest, ABigListYieldsNowAndThenNotPerRow) {
     std::string text;
-    for (int i = 0; i < 10000; ++i)
-        text += "l" + std::to_string(i) + "|r" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = std::to_string(i);
+        text.append("l").append(n).append("|r").append(n).append("\r\n");
+    }
     text += "|||\r\n";
     const ReplacementRows rows = import(text);
     ASSERT_EQ(rows.size(), 10000u);
