@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtGui/QFileSystemModel>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHeaderView>
@@ -23,12 +24,27 @@ FrmFolderTree::FrmFolderTree(QWidget* parent)
     setUniformRowHeights(true);
     header()->setStretchLastSection(true);
     setAutoScroll(true);
+    // Folders are listed and sorted in the background, which moves the rows:
+    // the selection is brought into view again after each change.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, &FrmFolderTree::keepSelectionInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &FrmFolderTree::keepSelectionInView);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &FrmFolderTree::keepSelectionInView);
+}
+
+void FrmFolderTree::keepSelectionInView() {
+    if (!following_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (following_ && currentIndex().isValid())
+            scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void FrmFolderTree::setSelectedPath(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isDir()) return;
-    const QModelIndex index = model_->index(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QModelIndex index = model_->index(folder);
     if (!index.isValid()) return;
+    following_ = true;
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
     setCurrentIndex(index);
     scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -44,7 +60,18 @@ void FrmFolderTree::confirm() {
     if (!path.isEmpty()) emit picked(QDir::toNativeSeparators(path));
 }
 
+void FrmFolderTree::mousePressEvent(QMouseEvent* e) {
+    following_ = false;
+    QTreeView::mousePressEvent(e);
+}
+
+void FrmFolderTree::wheelEvent(QWheelEvent* e) {
+    following_ = false;
+    QTreeView::wheelEvent(e);
+}
+
 void FrmFolderTree::keyPressEvent(QKeyEvent* e) {
+    following_ = false;
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         confirm();

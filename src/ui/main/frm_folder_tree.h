@@ -26,10 +26,15 @@ class FrmFolderTree : public QTreeView {
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
   private:
     void confirm();
     QFileSystemModel* model_;
+    void keepSelectionInView();
+    // Until the user takes over, the selection is kept in view while folders load.
+    bool following_ = false;
 };
 
 }  // namespace qm::ui
