@@ -304,7 +304,9 @@ void FrmQuillmask::showPathField(Field f, const std::string& text) {
 
 Answer FrmQuillmask::ask(const std::string& text, Buttons buttons, Icon icon) {
     if (askHook) return askHook(text, buttons, icon);
-    QMessageBox box(this);
+    // Over the options window when the question comes from there.
+    QWidget* over = QApplication::activeModalWidget();
+    QMessageBox box(over != nullptr ? over : this);
     box.setWindowTitle(QStringLiteral("Quillmask"));
     box.setText(shownText(text));
     box.setTextFormat(Qt::PlainText);

@@ -80,6 +80,7 @@ class FrmQuillmaskTest : public QObject {
     void theStartDelayShowsItsTextsWithTimer1();
     void closeButtonEndsTheProgramAsExitDoes();
     void everyControlHasItsAccessibleRoleAndName();
+    void theHotspotsShowThePointingHand();
     void unattendedRunsEndWithTheHeadlessExitStatuses();
 };
 
@@ -464,6 +465,23 @@ void FrmQuillmaskTest::everyControlHasItsAccessibleRoleAndName() {
     QAccessibleInterface* w = QAccessible::queryAccessibleInterface(&h.window);
     QCOMPARE(w->role(), QAccessible::Window);
     QCOMPARE(w->text(QAccessible::Name), QStringLiteral(" Quillmask v11.0"));
+}
+
+void FrmQuillmaskTest::theHotspotsShowThePointingHand() {
+    WindowHarness h;
+    h.start();
+    for (const char* name : {"imList", "imOpties"}) {
+        QWidget* spot = h.main<QWidget>(name);
+        QTest::mouseMove(spot, spot->rect().center());
+        QCOMPARE(spot->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(spot->cursor().pixmap().size(), QSize(32, 32));
+        QCOMPARE(spot->cursor().hotSpot(), QPoint(10, 1));
+    }
+    // imList opens the editor through its hook, and only when no run is under way.
+    int opened = 0;
+    h.window.openEditor = [&] { ++opened; };
+    QTest::mouseClick(h.main<QWidget>("imList"), Qt::LeftButton);
+    QCOMPARE(opened, 1);
 }
 
 void FrmQuillmaskTest::unattendedRunsEndWithTheHeadlessExitStatuses() {
