@@ -50,7 +50,7 @@ class OutputSink {
                 return;
             }
         }
-        std::memcpy(buffer_.get() + used_, data, n);
+        copy(buffer_.get() + used_, static_cast<const uint8_t*>(data), n);
         used_ += n;
     }
 
@@ -64,6 +64,23 @@ class OutputSink {
     uint64_t written() const { return written_; }
 
   private:
+    // Most pieces are a few bytes: copy them without a call.
+    static void copy(uint8_t* to, const uint8_t* from, size_t n) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+
     void grow(size_t atLeast) {
         const size_t size = std::min(capacity_, std::max(atLeast, 2 * size_));
         std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
@@ -186,18 +203,39 @@ class Scanner {
     void process(size_t limit) {
         const uint8_t* w = window_.get();
         size_t p = pos_, copyFrom = pos_;
-        const bool prefilter = e_.options.prefilter;
-        while (p < limit) {
-            if (prefilter) {
-                p = e_.filter.next(w, p, limit);
-                if (p >= limit) break;
+        if (!e_.options.prefilter) {
+            while (p < limit) {
+                const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
+                p += taken > 0 ? taken : 1;
+                if (taken > 0) copyFrom = p;
             }
-            const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
-            if (taken > 0) {
-                p += taken;
-                copyFrom = p;
-            } else {
-                ++p;
+        } else {
+            // Candidates of the 64 bytes from `block` on, those before p cleared.
+            const StartFilter& filter = e_.filter;
+            size_t block = p;
+            uint64_t bits = 0;
+            bool loaded = false;
+            while (p < limit) {
+                if (!loaded || p >= block + 64) {
+                    block = p;
+                    bits = filter.block(w + block, std::min<size_t>(64, limit - block));
+                    loaded = true;
+                } else {
+                    bits &= ~uint64_t(0) << (p - block);
+                }
+                if (bits == 0) {
+                    p = std::max(p, std::min(block + 64, limit));
+                    loaded = false;
+                    continue;
+                }
+                const size_t q = block + size_t(__builtin_ctzll(bits));
+                if (!filter.canStart(w[q])) {
+                    p = q + 1;
+                    continue;
+                }
+                const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
+                p = q + (taken > 0 ? taken : 1);
+                if (taken > 0) copyFrom = p;
             }
         }
         sink_.put(w + copyFrom, p - copyFrom);
@@ -344,10 +382,10 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         std::vector<uint32_t> next(impl->generalFrom.begin(), impl->generalFrom.end() - 1);
         for (size_t i = 0; i < impl->general.size(); ++i)
             impl->generalByByte[next[uint8_t(impl->general[i].left[0])]++] = uint32_t(i);
-        impl->need = size_t(kMaxAttemptBytes) + 2;
-    } else {
-        impl->need = size_t(impl->trie.maxLength()) + 1;
     }
+    // An attempt reads at most kMaxAttemptBytes + 2 bytes from its position.
+    impl->need = size_t(impl->trie.maxLength()) + LiteralTrie::kSlack;
+    if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
     size_t longestPrefix = impl->trie.maxLength();
     for (const GeneralRow& g : impl->general)
         longestPrefix = std::max<size_t>(longestPrefix, g.prefix);

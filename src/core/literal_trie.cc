@@ -6,8 +6,11 @@
 namespace qm {
 namespace {
 
-// Nodes with more children than this get a 256-wide table instead of a scan.
-constexpr uint32_t kDenseFrom = 8;
+// Nodes with more children than this get a 256-wide table instead of a scan
+// (at most 16, the width of one vector compare).
+constexpr uint32_t kDenseFrom = 16;
+// From this many nodes on, the first two bytes are looked up in one table.
+constexpr size_t kPairsFrom = 4096;
 
 }  // namespace
 
@@ -31,11 +34,26 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries) {
     while (!queue.empty()) {
         const Pending at = queue.front();
         queue.pop_front();
+        const std::string_view first = entries[at.lo].text;
+        // (Not right below the root, so that every text of two bytes or more
+        // has a node after its first two.)
+        if (at.depth > 1 && first.size() > at.depth && entries[at.hi - 1].text == first &&
+            first.size() - at.depth <= UINT16_MAX) {
+            // One text (perhaps several times) below here: keep its rest as bytes.
+            Node& node = nodes_[at.node];
+            node.kind = Node::Suffix;
+            node.terminal = entries[at.lo].row;  // sorted by row among equal texts
+            node.index = uint32_t(suffixes_.size());
+            node.count = uint16_t(first.size() - at.depth);
+            suffixes_.append(first.substr(at.depth));
+            maxLength_ = std::max(maxLength_, uint32_t(first.size()));
+            continue;
+        }
         uint32_t i = at.lo;
         uint32_t terminal = kNoRow;
         for (; i < at.hi && entries[i].text.size() == at.depth; ++i)
             terminal = std::min(terminal, entries[i].row);
-        const uint32_t first = uint32_t(nodes_.size());
+        const uint32_t firstChild = uint32_t(nodes_.size());
         uint32_t count = 0;
         while (i < at.hi) {
             const uint8_t b = uint8_t(entries[i].text[at.depth]);
@@ -43,14 +61,14 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries) {
             while (j < at.hi && uint8_t(entries[j].text[at.depth]) == b) ++j;
             nodes_.emplace_back();
             labels_.push_back(b);
-            queue.push_back({first + count, i, j, at.depth + 1});
+            queue.push_back({firstChild + count, i, j, at.depth + 1});
             ++count;
             i = j;
         }
         Node& node = nodes_[at.node];
         node.terminal = terminal;
-        node.firstChild = count ? first : 0;
-        node.childCount = count;
+        node.index = firstChild;
+        node.count = uint16_t(count);
         maxLength_ = std::max(maxLength_, at.depth);
     }
 
@@ -58,18 +76,34 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries) {
     for (size_t n = nodes_.size(); n-- > 0;) {
         Node& node = nodes_[n];
         uint32_t lowest = node.terminal;
-        for (uint32_t c = 0; c < node.childCount; ++c)
-            lowest = std::min(lowest, nodes_[node.firstChild + c].subtreeMin);
+        if (node.kind == Node::Scan)
+            for (uint32_t c = 0; c < node.count; ++c)
+                lowest = std::min(lowest, nodes_[node.index + c].subtreeMin);
         node.subtreeMin = lowest;
     }
     for (size_t n = 0; n < nodes_.size(); ++n) {
         Node& node = nodes_[n];
-        if (n != 0 && node.childCount <= kDenseFrom) continue;
-        node.dense = int32_t(dense_.size() / 256);
+        if (node.kind != Node::Scan || (n != 0 && node.count <= kDenseFrom)) continue;
+        const uint32_t table = uint32_t(dense_.size() / 256);
         dense_.resize(dense_.size() + 256, 0);
-        for (uint32_t c = 0; c < node.childCount; ++c)
-            dense_[size_t(node.dense) * 256 + labels_[node.firstChild + c]] = node.firstChild + c;
+        for (uint32_t c = 0; c < node.count; ++c)
+            dense_[size_t(table) * 256 + labels_[node.index + c]] = node.index + c;
+        node.kind = Node::Dense;
+        node.index = table;
     }
+    labels_.resize(labels_.size() + 16, 0);  // room for a vector load at the end
+    if (nodes_.size() >= kPairsFrom) {
+        pairs_.assign(size_t(1) << 16, 0);
+        firstTerminal_.assign(256, kNoRow);
+        for (uint32_t b0 = 0; b0 < 256; ++b0) {
+            const uint32_t one = dense_[b0];  // the root's table is the first
+            if (one == 0) continue;
+            firstTerminal_[b0] = nodes_[one].terminal;
+            for (uint32_t b1 = 0; b1 < 256; ++b1)
+                pairs_[b0 | b1 << 8] = child(nodes_[one], uint8_t(b1));
+        }
+    }
+    suffixes_.append(8, '\0');
 }
 
 }  // namespace qm

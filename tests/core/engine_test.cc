@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,34 @@ TEST(Engine, HighBytesMatchAsBytes) {
     const auto engine = Engine::compile(table, '_');
     EXPECT_EQ(engine->transform(input), "x\x80\xe9y");
     EXPECT_EQ(engine->transform(input), oracleTransform(table, '_', input).output);
+}
+
+TEST(Engine, LargeTableMatchesOracle) {
+    // Enough rows for the trie's large-table look-ups, with shared prefixes,
+    // duplicates and a few wildcard rows among them.
+    std::mt19937 rng(5);
+    auto text = [&](int minLen, int maxLen) {
+        std::string t;
+        const int n = minLen + int(rng() % uint32_t(maxLen - minLen + 1));
+        for (int i = 0; i < n; ++i) t.push_back("abcdefgh"[rng() % 8]);
+        return t;
+    };
+    ReplacementRows rows;
+    for (int i = 0; i < 4000; ++i) rows.push_back({text(1, 8), text(0, 3)});
+    for (int i = 0; i < 4000; i += 400) rows[size_t(i)].left += "_" + text(1, 2);
+    ReplacementTable table;
+    ApplyRows(table, rows, '_');
+    std::string input;
+    while (input.size() < 1500)
+        input += rng() % 3 == 0 ? rows[rng() % rows.size()].left : text(1, 4);
+    const testing::OracleResult want = oracleTransform(table, '_', input);
+    for (bool prefilter : {true, false}) {
+        EngineOptions options;
+        options.prefilter = prefilter;
+        uint64_t hits = 0;
+        EXPECT_EQ(Engine::compile(table, '_', options)->transform(input, &hits), want.output);
+        EXPECT_EQ(hits, want.hits);
+    }
 }
 
 TEST(Engine, RepeatedCallsAgree) {
