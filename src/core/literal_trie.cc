@@ -9,12 +9,10 @@ namespace {
 // Nodes with more children than this get a 256-wide table instead of a scan
 // (at most 16, the width of one vector compare).
 constexpr uint32_t kDenseFrom = 16;
-// From this many nodes on, the first two bytes are looked up in one table.
-constexpr size_t kPairsFrom = 4096;
 
 }  // namespace
 
-LiteralTrie::LiteralTrie(std::vector<Entry> entries) {
+LiteralTrie::LiteralTrie(std::vector<Entry> entries, size_t pairsFrom) {
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Entry& e) { return e.text.empty(); }),
                   entries.end());
@@ -92,7 +90,7 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries) {
         node.index = table;
     }
     labels_.resize(labels_.size() + 16, 0);  // room for a vector load at the end
-    if (nodes_.size() >= kPairsFrom) {
+    if (nodes_.size() >= pairsFrom) {
         pairs_.assign(size_t(1) << 16, 0);
         firstTerminal_.assign(256, kNoRow);
         for (uint32_t b0 = 0; b0 < 256; ++b0) {

@@ -30,9 +30,12 @@ class LiteralTrie {
         uint32_t row;
     };
 
+    // From this many nodes on, the first two bytes are looked up in one table.
+    static constexpr size_t kPairsFrom = 4096;
+
     LiteralTrie() = default;
     // Builds in time linear in the total text length (after one sort).
-    explicit LiteralTrie(std::vector<Entry> entries);
+    explicit LiteralTrie(std::vector<Entry> entries, size_t pairsFrom = kPairsFrom);
 
     // Bytes a walk may read beyond the longest text.
     static constexpr uint32_t kSlack = 9;
