@@ -41,9 +41,10 @@ const char* kWords[] = {"de",    "het",  "een",     "en",   "van",   "in",   "is
                         "op",    "te",   "met",     "voor", "niet",  "zijn", "er",  "aan",
                         "brief", "over", "dossier", "naar", "wordt", "door", "bij", "ook"};
 
-// Text of about kTextBytes: one word in three a name, taken from `names` with
-// chance inNames percent and from the rest of the vocabulary otherwise.
-std::string text(size_t rows, int inNames, int namePercent = 33) {
+// Text of about kTextBytes: one word in three (namePercent) a name, taken from
+// the first `rows` names with chance inNames percent and from the rest of the
+// vocabulary otherwise. Spoiled names start like a row but never match one.
+std::string text(size_t rows, int inNames, int namePercent = 33, bool spoiled = false) {
     const auto& vocab = vocabulary();
     std::mt19937 rng(2);
     std::string s;
@@ -51,7 +52,10 @@ std::string text(size_t rows, int inNames, int namePercent = 33) {
     while (s.size() < kTextBytes) {
         if (int(rng() % 100) < namePercent) {
             const bool known = rows > 0 && int(rng() % 100) < inNames;
-            s += known ? vocab[rng() % rows] : vocab[rows + rng() % (vocab.size() - rows)];
+            std::string name =
+                known ? vocab[rng() % rows] : vocab[rows + rng() % (vocab.size() - rows)];
+            if (spoiled) name[1] = 'q';
+            s += name;
         } else {
             s += kWords[rng() % std::size(kWords)];
         }
@@ -63,7 +67,11 @@ std::string text(size_t rows, int inNames, int namePercent = 33) {
 
 ReplacementRows nameRows(size_t n, size_t wildcards = 0) {
     ReplacementRows rows;
-    for (size_t i = 0; i < n; ++i) rows.push_back({vocabulary()[i], "P" + std::to_string(i)});
+    for (size_t i = 0; i < n; ++i) {
+        std::string right = "P";
+        right += std::to_string(i);
+        rows.push_back({vocabulary()[i], right});
+    }
     // Wildcard rows spread over the table: a name and the word after it.
     for (size_t i = 0; i < wildcards; ++i) {
         ReplacementRow& row = rows[i * (n / wildcards)];
@@ -103,7 +111,7 @@ BENCHMARK(BM_LiteralRows)
 
 void BM_NoHits(benchmark::State& state) {
     const auto engine = compiled(nameRows(10000));
-    run(state, *engine, text(10000, 0));
+    run(state, *engine, text(10000, 100, 33, true));
 }
 BENCHMARK(BM_NoHits)->Unit(benchmark::kMillisecond);
 
@@ -118,6 +126,15 @@ void BM_WildcardRows20Of1000(benchmark::State& state) {
     run(state, *engine, text(1000, 70));
 }
 BENCHMARK(BM_WildcardRows20Of1000)->Unit(benchmark::kMillisecond);
+
+// Every attempt runs to the longest attempt: the tail never comes.
+void BM_WildcardTailNeverComes(benchmark::State& state) {
+    const auto engine = compiled({{"<_>", "[_]"}, {"Jansen", "J."}});
+    std::string input = text(0, 0);
+    for (size_t i = 0; i < input.size(); i += 20) input[i] = '<';
+    run(state, *engine, input);
+}
+BENCHMARK(BM_WildcardTailNeverComes)->Unit(benchmark::kMillisecond);
 
 void BM_NoRowCanStart(benchmark::State& state) {
     const auto engine = compiled({{"\x01x", "y"}});

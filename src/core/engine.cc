@@ -356,8 +356,9 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
         const std::string_view bytes = table.LeftBytes[r];
         const std::string_view tail = r < table.LeftTail.size() ? table.LeftTail[r] : "";
-        if (int64_t(bytes.size()) >= len && isLiteral(bytes.substr(0, size_t(len)), tail, joker)) {
-            entries.push_back({bytes.substr(0, size_t(len)), uint32_t(r)});
+        // (A text past MaxLeft or with bytes past LeftLen is left to the step rules.)
+        if (int64_t(bytes.size()) == len && len <= table.MaxLeft && isLiteral(bytes, tail, joker)) {
+            entries.push_back({bytes, uint32_t(r)});
             std::string& right = impl->literalRight[r];
             for (int64_t q = 1; q <= table.RightLen[r]; ++q) {
                 const uint8_t b = table.rightByte(q, int64_t(r));
