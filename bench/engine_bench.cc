@@ -127,6 +127,13 @@ void BM_WildcardRows20Of1000(benchmark::State& state) {
 }
 BENCHMARK(BM_WildcardRows20Of1000)->Unit(benchmark::kMillisecond);
 
+void BM_WildcardRowsMany(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    const auto engine = compiled(nameRows(n, n / 10));
+    run(state, *engine, text(n, 70));
+}
+BENCHMARK(BM_WildcardRowsMany)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // Every attempt runs to the longest attempt: the tail never comes.
 void BM_WildcardTailNeverComes(benchmark::State& state) {
     const auto engine = compiled({{"<_>", "[_]"}, {"Jansen", "J."}});

@@ -17,12 +17,11 @@ struct Engine::Impl {
     LiteralTrie trie;
     std::vector<std::string> literalRight;  // by row; a literal row's right text, wildcards dropped
     std::vector<GeneralRow> general;        // in row order
-    std::vector<uint32_t> generalFrom;      // 257 offsets into generalByByte, by first byte
-    std::vector<uint32_t> generalByByte;    // indices into general, rising row order per byte
+    LiteralTrie generalIndex;               // the general rows (by index) by their prefixes
     StartFilter filter;
     size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
-    // Zeros written after the end of the input. Every reader stops at the first
-    // zero, except the prefix comparison, which reads up to a prefix's length.
+    // Zeros written after the end of the input. An attempt stops at the first
+    // zero; a trie walk may read up to its longest text + kSlack.
     size_t pad = 64;
 };
 
@@ -247,19 +246,22 @@ class Scanner {
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
         LiteralMatch lit;
         if (!e_.trie.empty()) lit = e_.trie.match(s);
-        const uint32_t from = e_.generalFrom.empty() ? 0 : e_.generalFrom[s[0]];
-        const uint32_t to = e_.generalFrom.empty() ? 0 : e_.generalFrom[size_t(s[0]) + 1];
-        for (uint32_t j = from; j < to; ++j) {
-            const uint32_t gi = e_.generalByByte[j];
-            const GeneralRow& g = e_.general[gi];
-            if (g.row >= lit.row) break;
-            if (g.prefix > 1 && std::memcmp(s, g.left.data(), g.prefix) != 0) continue;
-            const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
-            if (taken <= 0) continue;
-            sink_.put(pending, pendingSize);
-            writeGeneral(g, s);
-            ++hits_;
-            return size_t(taken);
+        if (!e_.generalIndex.empty()) {
+            // The general rows whose prefix is here; only those below the literal
+            // row can win, tried in row order.
+            candidates_.clear();
+            e_.generalIndex.matchAll(s, kNoRow, candidates_);
+            if (candidates_.size() > 1) std::sort(candidates_.begin(), candidates_.end());
+            for (const uint32_t gi : candidates_) {
+                const GeneralRow& g = e_.general[gi];
+                if (g.row >= lit.row) break;
+                const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
+                if (taken <= 0) continue;
+                sink_.put(pending, pendingSize);
+                writeGeneral(g, s);
+                ++hits_;
+                return size_t(taken);
+            }
         }
         if (lit.row == kNoRow) return 0;
         sink_.put(pending, pendingSize);
@@ -299,6 +301,7 @@ class Scanner {
     IoError readError_;
     GeneralMemos memos_;
     Capture capture_;
+    std::vector<uint32_t> candidates_;
 };
 
 class MemoryInput : public InputFile {
@@ -374,23 +377,19 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     }
     impl->trie = LiteralTrie(std::move(entries));
 
-    if (!impl->general.empty()) {
-        impl->generalFrom.assign(257, 0);
-        for (const GeneralRow& g : impl->general)
-            ++impl->generalFrom[size_t(uint8_t(g.left[0])) + 1];
-        for (size_t b = 0; b < 256; ++b) impl->generalFrom[b + 1] += impl->generalFrom[b];
-        impl->generalByByte.resize(impl->general.size());
-        std::vector<uint32_t> next(impl->generalFrom.begin(), impl->generalFrom.end() - 1);
-        for (size_t i = 0; i < impl->general.size(); ++i)
-            impl->generalByByte[next[uint8_t(impl->general[i].left[0])]++] = uint32_t(i);
+    std::vector<LiteralTrie::Entry> prefixes;
+    for (size_t i = 0; i < impl->general.size(); ++i) {
+        const GeneralRow& g = impl->general[i];
+        prefixes.push_back({std::string_view(g.left).substr(0, g.prefix), uint32_t(i)});
     }
-    // An attempt reads at most kMaxAttemptBytes + 2 bytes from its position.
-    impl->need = size_t(impl->trie.maxLength()) + LiteralTrie::kSlack;
+    impl->generalIndex = LiteralTrie(std::move(prefixes), true);
+
+    // Every walk reads at most its longest text + kSlack bytes, an attempt at
+    // most kMaxAttemptBytes + 2.
+    const size_t longest = std::max(impl->trie.maxLength(), impl->generalIndex.maxLength());
+    impl->need = longest + LiteralTrie::kSlack;
     if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
-    size_t longestPrefix = impl->trie.maxLength();
-    for (const GeneralRow& g : impl->general)
-        longestPrefix = std::max<size_t>(longestPrefix, g.prefix);
-    impl->pad = std::min(longestPrefix + 64, impl->need + 1);
+    impl->pad = std::min(longest + 64, impl->need + 1);
     impl->filter = StartFilter(starts);
     return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
 }

@@ -12,7 +12,7 @@ constexpr uint32_t kDenseFrom = 16;
 
 }  // namespace
 
-LiteralTrie::LiteralTrie(std::vector<Entry> entries, size_t pairsFrom) {
+LiteralTrie::LiteralTrie(std::vector<Entry> entries, bool allRows, size_t pairsFrom) {
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Entry& e) { return e.text.empty(); }),
                   entries.end());
@@ -29,15 +29,22 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, size_t pairsFrom) {
     nodes_.emplace_back();
     labels_.push_back(0);
     std::deque<Pending> queue{{0, 0, uint32_t(entries.size()), 0}};
+    // Nodes are taken from the queue in the order they were made, so the rows
+    // ending at each node can be listed node by node.
+    auto keepRows = [&](uint32_t node, uint32_t lo, uint32_t hi) {
+        if (!allRows) return;
+        endingFrom_.resize(node + 1, uint32_t(endingRows_.size()));
+        for (uint32_t i = lo; i < hi; ++i) endingRows_.push_back(entries[i].row);
+    };
     while (!queue.empty()) {
         const Pending at = queue.front();
         queue.pop_front();
         const std::string_view first = entries[at.lo].text;
-        // (Not right below the root, so that every text of two bytes or more
-        // has a node after its first two.)
+        // One text (perhaps several times) below here: keep its rest as bytes.
+        // Never right below the root, so that every text of two bytes or more
+        // has a node after its first two.
         if (at.depth > 1 && first.size() > at.depth && entries[at.hi - 1].text == first &&
             first.size() - at.depth <= UINT16_MAX) {
-            // One text (perhaps several times) below here: keep its rest as bytes.
             Node& node = nodes_[at.node];
             node.kind = Node::Suffix;
             node.terminal = entries[at.lo].row;  // sorted by row among equal texts
@@ -45,12 +52,14 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, size_t pairsFrom) {
             node.count = uint16_t(first.size() - at.depth);
             suffixes_.append(first.substr(at.depth));
             maxLength_ = std::max(maxLength_, uint32_t(first.size()));
+            keepRows(at.node, at.lo, at.hi);
             continue;
         }
         uint32_t i = at.lo;
         uint32_t terminal = kNoRow;
         for (; i < at.hi && entries[i].text.size() == at.depth; ++i)
             terminal = std::min(terminal, entries[i].row);
+        keepRows(at.node, at.lo, i);
         const uint32_t firstChild = uint32_t(nodes_.size());
         uint32_t count = 0;
         while (i < at.hi) {
@@ -69,6 +78,8 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, size_t pairsFrom) {
         node.count = uint16_t(count);
         maxLength_ = std::max(maxLength_, at.depth);
     }
+
+    if (allRows) endingFrom_.resize(nodes_.size() + 1, uint32_t(endingRows_.size()));
 
     // Children come after their parents, so one backward pass gives subtree minima.
     for (size_t n = nodes_.size(); n-- > 0;) {

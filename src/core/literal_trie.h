@@ -34,8 +34,10 @@ class LiteralTrie {
     static constexpr size_t kPairsFrom = 4096;
 
     LiteralTrie() = default;
-    // Builds in time linear in the total text length (after one sort).
-    explicit LiteralTrie(std::vector<Entry> entries, size_t pairsFrom = kPairsFrom);
+    // Builds in time linear in the total text length (after one sort). With
+    // allRows, every row is kept for matchAll, not only the lowest per text.
+    explicit LiteralTrie(std::vector<Entry> entries, bool allRows = false,
+                         size_t pairsFrom = kPairsFrom);
 
     // Bytes a walk may read beyond the longest text.
     static constexpr uint32_t kSlack = 9;
@@ -81,6 +83,25 @@ class LiteralTrie {
         }
         if (best.row == below) return {};
         return best;
+    }
+
+    // Appends to out every row below `below` whose text starts at s, in no
+    // particular order. Needs allRows; s as for match.
+    void matchAll(const uint8_t* s, uint32_t below, std::vector<uint32_t>& out) const {
+        if (empty()) return;
+        uint32_t node = child(nodes_[0], s[0]), depth = 1;
+        while (node != 0) {
+            const Node& n = nodes_[node];
+            if (n.subtreeMin >= below) break;
+            if (n.kind == Node::Suffix &&
+                !sameBytes(s + depth, suffixes_.data() + n.index, n.count))
+                break;
+            for (uint32_t i = endingFrom_[node]; i < endingFrom_[node + 1]; ++i)
+                if (endingRows_[i] < below) out.push_back(endingRows_[i]);
+            if (n.kind == Node::Suffix) break;
+            node = child(n, s[depth]);
+            ++depth;
+        }
     }
 
   private:
@@ -129,6 +150,8 @@ class LiteralTrie {
     std::vector<uint8_t> labels_;  // the byte leading to each node
     std::vector<uint32_t> dense_;
     std::string suffixes_;
+    std::vector<uint32_t> endingFrom_;     // with allRows: per node, where its rows start
+    std::vector<uint32_t> endingRows_;     // with allRows: the rows whose text ends at each node
     std::vector<uint32_t> pairs_;          // large tries: the node after two bytes
     std::vector<uint32_t> firstTerminal_;  // with pairs_: the row of a one-byte text
     uint32_t maxLength_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ LiteralMatch lowestRow(const std::vector<std::string>& texts, std::string_view s
         break;
     }
     return best;
+}
+
+// Every row below `below` whose text starts at s, in rising order.
+std::vector<uint32_t> allRows(const std::vector<std::string>& texts, std::string_view s,
+                              uint32_t below) {
+    std::vector<uint32_t> rows;
+    for (uint32_t r = 0; r < texts.size() && r < below; ++r)
+        if (!texts[r].empty() && s.substr(0, texts[r].size()) == texts[r]) rows.push_back(r);
+    return rows;
 }
 
 TEST(LiteralTrie, FindsTheLowestRowNotTheLongest) {
@@ -64,7 +74,7 @@ TEST(LiteralTrie, AgreesWithBruteForce) {
         const std::string padded = input + std::string(32, '\0');
         // Both ways of looking up the first two bytes.
         for (size_t pairsFrom : {size_t(0), LiteralTrie::kPairsFrom}) {
-            const LiteralTrie trie(entries, pairsFrom);
+            const LiteralTrie trie(entries, true, pairsFrom);
             for (size_t i = 0; i < input.size(); ++i) {
                 const uint32_t below =
                     rng() % 4 == 0 ? uint32_t(rng() % (texts.size() + 1)) : kNoRow;
@@ -74,6 +84,11 @@ TEST(LiteralTrie, AgreesWithBruteForce) {
                     trie.match(reinterpret_cast<const uint8_t*>(padded.data()) + i, below);
                 ASSERT_EQ(got.row, want.row) << "round " << round << " at " << i;
                 ASSERT_EQ(got.length, want.length) << "round " << round << " at " << i;
+                std::vector<uint32_t> all;
+                trie.matchAll(reinterpret_cast<const uint8_t*>(padded.data()) + i, below, all);
+                std::sort(all.begin(), all.end());
+                ASSERT_EQ(all, allRows(texts, std::string_view(input).substr(i), below))
+                    << "round " << round << " at " << i;
             }
         }
     }
