@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/transformer_oracle.h"
@@ -170,6 +171,25 @@ TEST(Engine, LargeTableMatchesOracle) {
         EXPECT_EQ(Engine::compile(table, '_', options)->transform(input, &hits), want.output);
         EXPECT_EQ(hits, want.hits);
     }
+}
+
+TEST(Engine, SharedBetweenThreads) {
+    ReplacementTable table;
+    ApplyRows(table, {{"a_c", "[_]"}, {"b", "B"}, {"x_", "<_>"}}, '_');
+    const auto engine = Engine::compile(table, '_');
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 4; ++i) {
+        std::string in;
+        for (int k = 0; k < 2000; ++k) in += k % (i + 2) == 0 ? "abbc x1\n" : "bcb ";
+        inputs.push_back(in);
+    }
+    std::vector<std::string> alone, together(inputs.size());
+    for (const std::string& in : inputs) alone.push_back(engine->transform(in));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        threads.emplace_back([&, i] { together[i] = engine->transform(inputs[i]); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(together, alone);
 }
 
 TEST(Engine, RepeatedCallsAgree) {
