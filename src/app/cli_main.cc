@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
     }
     switch (mode) {
         case qm::StartupMode::Ended:
-            std::fprintf(stderr, "Initialisatiebestand bestaat niet: %s\n", s.gInitFile.c_str());
+            std::fprintf(stderr,
+                         disk.stat(s.gInitFile).kind == qm::FileKind::Missing
+                             ? "Initialisatiebestand bestaat niet: %s\n"
+                             : "Initialisatiebestand kan niet worden gelezen: %s\n",
+                         s.gInitFile.c_str());
             return 2;
         case qm::StartupMode::Interactive:
             std::fputs(qm::cliUsage().c_str(), stderr);

@@ -21,21 +21,31 @@ struct Engine::Impl {
     std::vector<uint32_t> generalByByte;    // indices into general, rising row order per byte
     StartFilter filter;
     size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
+    // Zeros written after the end of the input. Every reader stops at the first
+    // zero, except the prefix comparison, which reads up to a prefix's length.
+    size_t pad = 64;
 };
 
 namespace {
+
+// Buffers start this small and grow to the block size, so small files stay cheap.
+constexpr size_t kFirstBuffer = size_t(64) << 10;
 
 // Gathers output and writes it in blocks; after a failure it takes nothing more.
 class OutputSink {
   public:
     OutputSink(OutputFile& out, size_t capacity)
-        : out_(out), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+        : out_(out),
+          capacity_(capacity),
+          size_(std::min(capacity, kFirstBuffer)),
+          buffer_(new uint8_t[size_]) {}
 
     void put(const void* data, size_t n) {
         if (n == 0 || failed_) return;
-        if (used_ + n > capacity_) {
+        if (used_ + n > size_ && size_ < capacity_) grow(used_ + n);
+        if (used_ + n > size_) {
             flush();
-            if (n >= capacity_) {
+            if (n >= size_) {
                 write(data, n);
                 return;
             }
@@ -54,6 +64,14 @@ class OutputSink {
     uint64_t written() const { return written_; }
 
   private:
+    void grow(size_t atLeast) {
+        const size_t size = std::min(capacity_, std::max(atLeast, 2 * size_));
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
+        std::memcpy(bigger.get(), buffer_.get(), used_);
+        buffer_ = std::move(bigger);
+        size_ = size;
+    }
+
     void write(const void* data, size_t n) {
         if (failed_) return;
         Status st = out_.write(data, n);
@@ -66,7 +84,8 @@ class OutputSink {
     }
 
     OutputFile& out_;
-    size_t capacity_;
+    const size_t capacity_;  // the most the buffer grows to
+    size_t size_;            // the buffer's current size
     std::unique_ptr<uint8_t[]> buffer_;
     size_t used_ = 0;
     uint64_t written_ = 0;
@@ -78,12 +97,16 @@ class OutputSink {
 // beyond the position, zeros after the end of the input.
 class Scanner {
   public:
-    Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor)
+    // sizeHint: the input's size when known, so a small input gets small buffers.
+    Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
+            uint64_t sizeHint = UINT64_MAX)
         : e_(e),
           in_(in),
           monitor_(monitor),
-          block_(std::max<size_t>(1, e.options.blockSize)),
-          windowSize_(2 * e.need + block_ + 64),
+          block_(
+              size_t(std::clamp<uint64_t>(sizeHint, 1, std::max<size_t>(1, e.options.blockSize)))),
+          readSize_(std::min(block_, kFirstBuffer)),
+          windowSize_(2 * e.need + readSize_ + 64),
           window_(new uint8_t[windowSize_]),
           sink_(out, block_) {
         memos_.tail.resize(e.general.size());
@@ -126,23 +149,34 @@ class Scanner {
     // Reads until `need` bytes lie beyond the position or the input has ended.
     bool fill() {
         while (!eof_ && end_ - pos_ < e_.need) {
-            if (windowSize_ - end_ < block_ + e_.need + 1) {
+            // Room for a read and, after it, for the zeros of the end.
+            if (windowSize_ - end_ < readSize_ + e_.need + 1) {
                 std::memmove(window_.get(), window_.get() + pos_, end_ - pos_);
                 base_ += pos_;
                 end_ -= pos_;
                 pos_ = 0;
             }
-            Result<size_t> got = in_.read(window_.get() + end_, block_);
+            if (windowSize_ - end_ < readSize_ + e_.need + 1) {
+                const size_t size = 2 * e_.need + readSize_ + 64;
+                std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
+                std::memcpy(bigger.get(), window_.get(), end_);
+                window_ = std::move(bigger);
+                windowSize_ = size;
+            }
+            Result<size_t> got = in_.read(window_.get() + end_, readSize_);
             if (!got) {
                 readError_ = got.error();
                 return false;
             }
-            if (*got == 0) {
+            const size_t n = std::min(*got, readSize_);
+            if (n == 0) {
                 eof_ = true;
-                std::memset(window_.get() + end_, 0, e_.need + 1);
+                std::memset(window_.get() + end_, 0, e_.pad);
             } else {
-                end_ += std::min(*got, block_);
-                bytesRead_ += std::min(*got, block_);
+                end_ += n;
+                bytesRead_ += n;
+                if (n == readSize_ && readSize_ < block_)
+                    readSize_ = std::min(block_, 2 * readSize_);
             }
         }
         return true;
@@ -216,7 +250,8 @@ class Scanner {
     InputFile& in_;
     ScanMonitor& monitor_;
     const size_t block_;
-    const size_t windowSize_;
+    size_t readSize_;  // grows to block_ while reads come back full
+    size_t windowSize_;
     std::unique_ptr<uint8_t[]> window_;  // only the data and the zeros after its end are read
     OutputSink sink_;
     size_t pos_ = 0, end_ = 0;  // the position and the end of the data, in the window
@@ -313,6 +348,10 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     } else {
         impl->need = size_t(impl->trie.maxLength()) + 1;
     }
+    size_t longestPrefix = impl->trie.maxLength();
+    for (const GeneralRow& g : impl->general)
+        longestPrefix = std::max<size_t>(longestPrefix, g.prefix);
+    impl->pad = std::min(longestPrefix + 64, impl->need + 1);
     impl->filter = StartFilter(starts);
     return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
 }
@@ -327,7 +366,7 @@ std::string Engine::transform(std::string_view input, uint64_t* hits) const {
     MemoryInput in(input);
     StringOutput out(output);
     NoMonitor monitor;
-    const ScanResult r = scan(in, out, monitor);
+    const ScanResult r = Scanner(*impl_, in, out, monitor, input.size()).run();
     if (hits != nullptr) *hits = r.hits;
     return output;
 }

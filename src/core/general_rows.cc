@@ -102,11 +102,20 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
         return w - 1 + n;
     }
 
+    // A zero byte ends the attempt, so only a tail before the first one counts.
+    auto findZero = [&](uint64_t from, uint64_t to) {
+        const void* p = std::memchr(s + (from - at), 0, size_t(to - from));
+        return p == nullptr ? to : at + uint64_t(static_cast<const uint8_t*>(p) - s);
+    };
+    const int64_t zero =
+        int64_t(remembered(memos.zero, at, at + uint64_t(kMax + 1), findZero) - at);
+
     // The byte index (from s) at which the text taken first contains the tail.
     const int64_t tl = int64_t(g.tail.size());
     int64_t tailDone = kNever;
-    if (tl > 0 && tl <= kMax + 1) {
-        const uint64_t b = at + uint64_t(kMax - tl + 2);  // starts that end by index kMax
+    if (tl > 0 && tl <= zero) {
+        const uint64_t b =
+            at + uint64_t(zero - tl + 1);  // starts of tails that end before the zero
         const uint64_t start = remembered(memos.tail[slot], at, b, [&](uint64_t x, uint64_t y) {
             const std::string_view hay(reinterpret_cast<const char*>(s + (x - at)),
                                        size_t(y - x) + size_t(tl) - 1);
@@ -139,23 +148,13 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
         if (jokerSet && !found && k == w + 1 && k <= ctx.maxLeft) {
             // Wildcard phase: every byte up to a zero byte or the tail's completion
             // is taken in the same way; cross them at once.
-            const int64_t stop = std::min(tailDone, kMax + 1);
-            if (stop > i) {
-                const uint64_t z = remembered(
-                    memos.zero, at + uint64_t(i), at + uint64_t(stop),
-                    [&](uint64_t from, uint64_t to) {
-                        const void* p = std::memchr(s + (from - at), 0, size_t(to - from));
-                        return p == nullptr ? to
-                                            : at + uint64_t(static_cast<const uint8_t*>(p) - s);
-                    });
-                const int64_t e = int64_t(z - at);
-                if (e > i) {
-                    x += e - i;
-                    if (jr) store(i, e - i);
-                    i = e;
-                    if (i > kMax) return 0;
-                    c = s[i];
-                }
+            const int64_t e = std::min({tailDone, zero, kMax + 1});
+            if (e > i) {
+                x += e - i;
+                if (jr) store(i, e - i);
+                i = e;
+                if (i > kMax) return 0;
+                c = s[i];
             }
         }
         if (k > ctx.maxLeft) break;

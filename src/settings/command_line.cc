@@ -12,16 +12,20 @@ namespace {
 
 constexpr std::string_view kPieceSeparator = " -";
 
-// The rest of a piece after the first `word` in it and one more character.
-std::string valueAfter(const std::string& piece, std::string_view word) {
-    const size_t at = piece.find(word);
-    const size_t from = at + word.size() + 1;
-    return from >= piece.size() ? std::string() : piece.substr(from);
+// Where the value of a switch begins: after the first `word` in the piece and
+// the blank that must follow it.
+enum class After { Value, Nothing, NoBlank };
+After valueAfter(const std::string& piece, std::string_view word, std::string* value) {
+    const size_t at = piece.find(word) + word.size();
+    if (at >= piece.size()) return After::Nothing;
+    if (piece[at] != ' ') return After::NoBlank;
+    *value = piece.substr(at + 1);
+    return value->empty() ? After::Nothing : After::Value;
 }
 
 bool isSwitch(const std::string& piece, std::string_view name) {
-    const std::string dashed = "-" + std::string(name);
-    return piece.starts_with(dashed) || piece.starts_with(name);
+    const std::string_view p = piece;
+    return p.starts_with(name) || (p.starts_with('-') && p.substr(1).starts_with(name));
 }
 
 bool parseDelay(std::string_view text, int16_t* out) {
@@ -71,21 +75,24 @@ std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::st
                                            const std::string& programFolder) {
     std::vector<std::string> problems;
     for (const std::string& piece : pieces) {
-        if (isSwitch(piece, "if")) {
-            const std::string name = valueAfter(piece, "if");
-            if (name.empty()) {
+        const bool isIf = isSwitch(piece, "if");
+        if (!isIf && !isSwitch(piece, "dy")) continue;
+        const std::string_view word = isIf ? "if" : "dy";
+        std::string value;
+        const After after = valueAfter(piece, word, &value);
+        if (after == After::NoBlank) {
+            problems.push_back("'" + piece + "': a blank must follow -" + std::string(word));
+        } else if (isIf) {
+            if (after == After::Nothing) {
                 problems.push_back("-if needs the name of a settings file");
                 continue;
             }
             s.CommandLine_SET = true;
-            s.gInitFile = Resolve_InitFile(s.disk(), programFolder, name, s.io.paths);
-        } else if (isSwitch(piece, "dy")) {
-            const std::string value = valueAfter(piece, "dy");
-            if (!parseDelay(value, &s.StartDelay))
-                problems.push_back(
-                    "-dy needs a whole number of milliseconds from -32768 to "
-                    "32767, not '" +
-                    value + "'");
+            s.gInitFile = Resolve_InitFile(s.disk(), programFolder, value, s.io.paths);
+        } else if (!parseDelay(value, &s.StartDelay)) {
+            problems.push_back(
+                "-dy needs a whole number of milliseconds from -32768 to 32767, not '" + value +
+                "'");
         }
     }
     return problems;

@@ -20,16 +20,18 @@ std::vector<std::string> Split_CommandLine(std::string_view text);
 
 // Reads the pieces in order; the last occurrence of a switch wins. Switches are
 // case-sensitive. A piece beginning "-if" or "if" names the settings file: the
-// rest after its first "if" and one more character (the blank), further blanks
-// kept. CommandLine_SET becomes true and gInitFile what Resolve_InitFile gives.
-// A piece beginning "-dy" or "dy" sets StartDelay from the rest after its
-// first "dy" and one more character.
+// rest after its first "if" and the blank after it, further blanks kept.
+// CommandLine_SET becomes true and gInitFile what Resolve_InitFile gives. A
+// piece beginning "-dy" or "dy" sets StartDelay from the rest after its first
+// "dy" and the blank after it. (A "-" after a blank starts a new piece, so a
+// negative delay can't be given after a blank.)
 //
 // A switch with nothing usable after it changes nothing: "-if" without a name
-// leaves CommandLine_SET and gInitFile as they were, and a "-dy" value that is
-// not a whole number from -32768 to 32767 (blanks around it allowed) leaves
-// StartDelay as it was. Each such switch adds one line to the result, so that
-// a front can show its usage; the window ignores them. Empty: nothing wrong.
+// leaves CommandLine_SET and gInitFile as they were; a "-dy" value that is not
+// a whole number from -32768 to 32767 (blanks around it allowed) leaves
+// StartDelay as it was; and a switch not followed by a blank ("-dy500",
+// "-iffy") is taken as neither. Each such piece adds one line to the result,
+// so that a front can show its usage; the window ignores them. Empty: all well.
 std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::string>& pieces,
                                            const std::string& programFolder);
 

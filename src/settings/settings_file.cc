@@ -157,7 +157,7 @@ void ReadInitFile(Session& s) {
 }
 
 Status WriteInitFile(Session& s) {
-    if (s.gSeparator.empty()) s.gSeparator = "|";
+    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
     if (s.Beeindigd) return {};
     std::string out;
     auto put = [&](std::string_view text) {

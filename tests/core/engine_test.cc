@@ -53,6 +53,10 @@ std::vector<Case> cases() {
         // The tail already lies in the text taken when the wildcard takes its
         // byte: the phase ends there and the next byte stands for the tail.
         {"TailTakenByTheWildcard", {{"a_c", "[_]"}}, '_', "acX", "[c]", 1},
+        // Once the text taken holds the tail, every step lowers the surplus
+        // again, so a text that stops matching before its wildcard can still hit.
+        {"TailBeforeTheWildcard", {{"abcxyz_abc", "[_]"}}, '_', "abcxyQ", "[]Q", 1},
+        {"TailBeforeTheWildcardTooShort", {{"abcxyz_abc", "[_]"}}, '_', "abcxQ", "abcxQ", 0},
         {"RightWithoutWildcardDrops", {{"a_c", "X"}}, '_', "abbbc", "X", 1},
         {"RightWildcardTwice", {{"a_c", "_-_"}}, '_', "abbc", "bb-bb", 1},
         {"RightWildcardWithoutLeft", {{"ab", "<_>"}}, '_', "xab", "x<>", 1},

@@ -36,7 +36,7 @@ std::string FormatExtensie(Session& s, std::string_view StringIn) {
     std::string result;
     const size_t dot = StringIn.find('.');
     if (dot == std::string_view::npos) {
-        result = "." + std::string(StringIn);
+        result.assign(1, '.').append(StringIn);
     } else {
         result = std::string(StringIn.substr(dot));
     }

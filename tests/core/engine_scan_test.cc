@@ -1,0 +1,168 @@
+// Streaming: stop checks, failures of either file, and the byte counts.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "support/scan_fakes.h"
+
+namespace qm {
+namespace {
+
+using testing::FakeInput;
+using testing::FakeOutput;
+
+// Records every check and asks to stop at call number stopAt (from 1; 0: never).
+class RecordingMonitor : public ScanMonitor {
+  public:
+    explicit RecordingMonitor(int stopAt = 0) : stopAt_(stopAt) {}
+    bool check(uint64_t position, uint64_t hits) override {
+        calls.push_back({position, hits});
+        return int(calls.size()) == stopAt_;
+    }
+    struct Call {
+        uint64_t position, hits;
+    };
+    std::vector<Call> calls;
+
+  private:
+    int stopAt_;
+};
+
+std::shared_ptr<const Engine> engineFor(const ReplacementRows& rows, EngineOptions options = {}) {
+    ReplacementTable table;
+    ApplyRows(table, rows, '_');
+    return Engine::compile(table, '_', options);
+}
+
+// About 1.3 MB with short hits everywhere and a few hits of 30,000 bytes.
+std::string busyInput() {
+    std::string s;
+    for (int i = 0; s.size() < 1'300'000; ++i) {
+        s += "Jansen en de Vries, ";
+        if (i % 5000 == 0) s += "<" + std::string(30000, 'x') + ">\n";
+    }
+    return s;
+}
+
+const ReplacementRows kBusyRows = {{"Jansen", "J."}, {"Vries", "V."}, {"<_>", "[_]"}};
+
+TEST(EngineScan, ChecksAtLeastEveryInterval) {
+    const std::string input = busyInput();
+    for (size_t block : {size_t(1) << 20, size_t(1000)}) {
+        for (const ReplacementRows& rows : {kBusyRows, ReplacementRows{{"Jansen", "J."}}}) {
+            EngineOptions options;
+            options.blockSize = block;
+            FakeInput in(input);
+            FakeOutput out;
+            RecordingMonitor monitor;
+            const ScanResult r = engineFor(rows, options)->scan(in, out, monitor);
+            ASSERT_EQ(r.status, ScanStatus::Completed);
+            ASSERT_FALSE(monitor.calls.empty());
+            uint64_t previous = 0, previousHits = 0;
+            for (const auto& call : monitor.calls) {
+                EXPECT_LE(call.position - previous, Engine::kCheckInterval) << "block " << block;
+                EXPECT_GE(call.position, previous);
+                EXPECT_GE(call.hits, previousHits);
+                previous = call.position;
+                previousHits = call.hits;
+            }
+            EXPECT_EQ(monitor.calls.back().position, input.size());
+            EXPECT_EQ(monitor.calls.back().hits, r.hits);
+        }
+    }
+}
+
+TEST(EngineScan, StopsPromptlyWhenTheMonitorSaysSo) {
+    const std::string input = busyInput();
+    EngineOptions options;
+    options.blockSize = 64 * 1024;
+    FakeInput in(input);
+    FakeOutput out;
+    RecordingMonitor monitor(3);
+    const ScanResult r = engineFor(kBusyRows, options)->scan(in, out, monitor);
+    EXPECT_EQ(r.status, ScanStatus::Stopped);
+    EXPECT_EQ(monitor.calls.size(), 3u);
+    EXPECT_LT(r.bytesRead, 3 * Engine::kCheckInterval + 2 * options.blockSize);
+    EXPECT_EQ(r.hits, monitor.calls.back().hits);
+}
+
+TEST(EngineScan, StopAtTheFinalCheckCounts) {
+    FakeInput in("Jansen");
+    FakeOutput out;
+    RecordingMonitor monitor(1);
+    const ScanResult r = engineFor(kBusyRows)->scan(in, out, monitor);
+    EXPECT_EQ(r.status, ScanStatus::Stopped);
+    ASSERT_EQ(monitor.calls.size(), 1u);
+    EXPECT_EQ(monitor.calls[0].position, 6u);
+    EXPECT_EQ(monitor.calls[0].hits, 1u);
+}
+
+TEST(EngineScan, ReadFailureSurfacesTheError) {
+    EngineOptions options;
+    options.blockSize = 4;
+    FakeInput in("Jansen en de Vries", 4);
+    in.failAtRead(3, IoError{IoError::Kind::IoFailure, EIO, "Input/output error"});
+    FakeOutput out;
+    RecordingMonitor monitor;
+    const ScanResult r = engineFor(kBusyRows, options)->scan(in, out, monitor);
+    EXPECT_EQ(r.status, ScanStatus::ReadFailed);
+    EXPECT_EQ(r.error.kind, IoError::Kind::IoFailure);
+    EXPECT_EQ(r.error.code, EIO);
+    EXPECT_EQ(r.error.what, "Input/output error");
+    EXPECT_EQ(r.bytesRead, 8u);
+}
+
+TEST(EngineScan, WriteFailureSurfacesTheError) {
+    struct Case {
+        size_t block;
+        uint64_t limit;  // output bytes the file takes before it fails
+    };
+    // A failure in the middle, and one at the final write.
+    for (const Case& c : {Case{4, 10}, Case{size_t(1) << 20, 0}}) {
+        EngineOptions options;
+        options.blockSize = c.block;
+        FakeInput in("Jansen en de Vries, Jansen en de Vries");
+        FakeOutput out;
+        out.failPast(c.limit, IoError{IoError::Kind::NoSpace, ENOSPC, "No space left on device"});
+        RecordingMonitor monitor;
+        const ScanResult r = engineFor(kBusyRows, options)->scan(in, out, monitor);
+        EXPECT_EQ(r.status, ScanStatus::WriteFailed) << c.block;
+        EXPECT_EQ(r.error.kind, IoError::Kind::NoSpace);
+        EXPECT_EQ(r.error.code, ENOSPC);
+        EXPECT_EQ(r.error.what, "No space left on device");
+        EXPECT_EQ(r.bytesWritten, out.data().size());
+        EXPECT_LE(r.bytesWritten, c.limit);
+    }
+}
+
+TEST(EngineScan, CountsBytesAndLeavesTheOutputOpen) {
+    const std::string input = "Jansen en de Vries <abc> en <x";
+    FakeInput in(input, 5);
+    FakeOutput out;
+    RecordingMonitor monitor;
+    const ScanResult r = engineFor(kBusyRows)->scan(in, out, monitor);
+    EXPECT_EQ(r.status, ScanStatus::Completed);
+    EXPECT_EQ(out.data(), "J. en de V. [abc] en <x");
+    EXPECT_EQ(r.hits, 3u);
+    EXPECT_EQ(r.bytesRead, input.size());
+    EXPECT_EQ(r.bytesWritten, out.data().size());
+    EXPECT_FALSE(out.closed());
+}
+
+TEST(EngineScan, ReadsAndWritesInLargeBlocks) {
+    const std::string input(3 << 20, 'q');
+    FakeInput in(input);
+    FakeOutput out;
+    RecordingMonitor monitor;
+    const ScanResult r = engineFor(kBusyRows)->scan(in, out, monitor);
+    EXPECT_EQ(r.status, ScanStatus::Completed);
+    EXPECT_EQ(out.data(), input);
+    EXPECT_LE(in.reads(), 12);
+    EXPECT_LE(out.writes(), 12);
+}
+
+}  // namespace
+}  // namespace qm

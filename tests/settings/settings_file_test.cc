@@ -1,0 +1,473 @@
+#include "settings/settings_file.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "support/session_fixture.h"
+#include "ui/options/options_state.h"
+
+namespace qm::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::string_literals;
+
+const ExtensionEntry kTxtMarked{".txt", true};
+const ExtensionEntry kHtm{".htm", false};
+
+class SettingsFileTest : public SessionFixture {
+  protected:
+    // Init.dat in the data folder, lines 1 to 6 as the example, then extra lines.
+    void initDat(std::initializer_list<std::string_view> extensionLines = {}) {
+        std::string text = crlfLines({"/in", "/out", "/lists/list.txt", "log=1", "sep=|", "jok=*"});
+        for (std::string_view l : extensionLines) text += std::string(l) + "\r\n";
+        disk.addFile("/data/Init.dat", text);
+    }
+};
+
+TEST_F(SettingsFileTest, WritesTheExactLines) {
+    s.sourcePath = "C:\\Data\\in";
+    s.targetPath = "C:\\Data\\out";
+    s.SubstitutieFile = "C:\\Data\\list.txt";
+    (void)s.chkLoggen.set(1);
+    s.gJoker = '*';
+    s.extensions = {kTxtMarked, kHtm};
+    ASSERT_TRUE(WriteInitFile(s));
+    EXPECT_EQ(disk.contents("/data/Init.dat"),
+              "C:\\Data\\in\r\nC:\\Data\\out\r\nC:\\Data\\list.txt\r\nlog=1\r\nsep=|\r\n"
+              "jok=*\r\n1.txt\r\n0.htm\r\n");
+}
+
+TEST_F(SettingsFileTest, WritesTheDefaultsAndTheNulWildcard) {
+    s.gSeparator.clear();
+    ASSERT_TRUE(WriteInitFile(s));
+    EXPECT_EQ(s.gSeparator, "|");
+    EXPECT_EQ(disk.contents("/data/Init.dat"), "\r\n\r\n\r\nlog=0\r\nsep=|\r\njok=\0\r\n"s);
+}
+
+TEST_F(SettingsFileTest, WritesGrayedMultiCharacterAndNonAsciiValuesAsTheyAre) {
+    s.sourcePath = "/mnt/données";
+    (void)s.chkLoggen.set(2);
+    s.gSeparator = "->";
+    s.extensions = {{"", true}, {".ÿ", false}};
+    ASSERT_TRUE(WriteInitFile(s));
+    EXPECT_EQ(disk.contents("/data/Init.dat"),
+              "/mnt/donn\xC3\xA9"
+              "es\r\n\r\n\r\nlog=2\r\nsep=->\r\njok=\0\r\n1\r\n0.\xC3\xBF\r\n"s);
+}
+
+TEST_F(SettingsFileTest, WritesNothingWhileEnding) {
+    disk.addFile("/data/Init.dat", "old");
+    s.gSeparator.clear();
+    s.Beeindigd = true;
+    EXPECT_TRUE(WriteInitFile(s));
+    EXPECT_EQ(s.gSeparator, "|");
+    EXPECT_EQ(disk.contents("/data/Init.dat"), "old");
+}
+
+TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWhole) {
+    disk.addFile("/data/Init.dat", "old settings");
+    disk.setCapacity(disk.usedBytes() + 10);
+    s.sourcePath = "/a/long/enough/source/path";
+    EXPECT_FALSE(WriteInitFile(s));
+    EXPECT_EQ(disk.contents("/data/Init.dat"), "old settings");
+    EXPECT_EQ(disk.dump("/data"), "f Init.dat\n");  // no temporary file left
+}
+
+TEST_F(SettingsFileTest, AFolderThatCanNotBeWrittenFailsQuietly) {
+    s.io.dataFolder = "/no/such/folder";
+    EXPECT_FALSE(WriteInitFile(s));
+    EXPECT_THAT(view.questions, IsEmpty());
+}
+
+TEST_F(SettingsFileTest, WritesToTheDataFolderAlsoAfterACommandLineRun) {
+    disk.addFile("/cfg/other.dat", "untouched");
+    s.CommandLine_SET = true;
+    s.gInitFile = "/cfg/other.dat";
+    ASSERT_TRUE(WriteInitFile(s));
+    EXPECT_TRUE(disk.has("/data/Init.dat"));
+    EXPECT_EQ(disk.contents("/cfg/other.dat"), "untouched");
+}
+
+TEST_F(SettingsFileTest, TheDataFolderAtTheRootGivesOneSeparator) {
+    s.io.dataFolder = "/";
+    EXPECT_EQ(initFilePath(s), "/Init.dat");
+    s.io.dataFolder = "/data";
+    EXPECT_EQ(initFilePath(s), "/data/Init.dat");
+}
+
+TEST_F(SettingsFileTest, ReadsTheExampleFile) {
+    initDat({"1.txt", "0.htm"});
+    ReadInitFile(s);
+    EXPECT_EQ(s.sourcePath, "/in");
+    EXPECT_EQ(s.targetPath, "/out");
+    EXPECT_EQ(view.pathFields[Field::Source], "/in");
+    EXPECT_EQ(view.pathFields[Field::Target], "/out");
+    EXPECT_EQ(view.controls.goCaption, kGoChanged);
+    EXPECT_EQ(s.SubstitutieFile, "/lists/list.txt");
+    EXPECT_EQ(s.chkLoggen.value(), 1);
+    EXPECT_EQ(s.LogStatus, "Logging: enabled");
+    EXPECT_EQ(s.options.chkLoggenTooltip, "/data/Quillmask.log");
+    EXPECT_EQ(s.gSeparator, "|");
+    EXPECT_EQ(s.gJoker, '*');
+    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked, kHtm));
+    EXPECT_EQ(s.N_Extension_Selected, 1);
+    EXPECT_EQ(s.N_Extension_Total, 2);
+    EXPECT_EQ(s.lblExtensions, ".txt");
+    EXPECT_EQ(view.label(Label::Extensions), ".txt");
+    EXPECT_EQ(view.label(Label::Files), "            ");
+    EXPECT_EQ(s.options.ListBoxCount, 2);
+    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_FALSE(s.InitFile_SET);
+    EXPECT_FALSE(s.Beeindigd);
+}
+
+TEST_F(SettingsFileTest, WrittenSettingsReadBackTheSame) {
+    s.sourcePath = "/src dir/é";
+    s.targetPath = "/out";
+    s.SubstitutieFile = "/data/none.txt";
+    (void)s.chkLoggen.set(1);
+    s.gSeparator = "=>";
+    s.gJoker = '#';
+    s.extensions = {kTxtMarked, kHtm, {".xml", true}};
+    ASSERT_TRUE(WriteInitFile(s));
+
+    FakeMainView view2;
+    SessionServices io = services();
+    io.view = &view2;
+    Session t(io);
+    ReadInitFile(t);
+    EXPECT_EQ(t.sourcePath, s.sourcePath);
+    EXPECT_EQ(t.targetPath, s.targetPath);
+    EXPECT_EQ(t.SubstitutieFile, s.SubstitutieFile);
+    EXPECT_EQ(t.chkLoggen.value(), 1);
+    EXPECT_EQ(t.gSeparator, "=>");
+    EXPECT_EQ(t.gJoker, '#');
+    EXPECT_EQ(t.extensions, s.extensions);
+    EXPECT_EQ(t.lblExtensions, ".txt.xml");
+}
+
+TEST_F(SettingsFileTest, ANulWildcardReadsBackAsNone) {
+    s.gJoker = 0;
+    ASSERT_TRUE(WriteInitFile(s));
+    s.gJoker = '*';
+    ReadInitFile(s);
+    EXPECT_EQ(s.gJoker, 0);
+}
+
+// One odd file, and what reading it must give.
+struct OddFile {
+    const char* name;
+    std::string text;
+    std::function<void(const Session&)> check;
+};
+
+std::string withLines(std::string_view log, std::string_view sep, std::string_view jok,
+                      std::string_view extensionLines = "") {
+    return "/in\r\n/out\r\n\r\n" + std::string(log) + "\r\n" + std::string(sep) + "\r\n" +
+           std::string(jok) + "\r\n" + std::string(extensionLines);
+}
+
+TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
+    const std::string six = withLines("log=1", "sep=|", "jok=*");
+    const OddFile cases[] = {
+        {"six lines only", six,
+         [](const Session& t) {
+             EXPECT_THAT(t.extensions, IsEmpty());
+             EXPECT_EQ(t.options.ListBoxCount, 0);
+             EXPECT_EQ(t.N_Extension_Total, 0);
+         }},
+        {"an empty line ends the list", six + "1.txt\r\n\r\n1.htm\r\n",
+         [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
+        {"1 alone", six + "1\r\n",
+         [](const Session& t) {
+             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{"", true}));
+             EXPECT_EQ(t.N_Extension_Selected, 1);
+         }},
+        {"a letter as mark", six + "x.doc\r\n0.htm\r\n",
+         [](const Session& t) {
+             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{".doc", true}, kHtm));
+         }},
+        {"a multi-byte mark", six + "\xC3\xA9.doc\r\n",
+         [](const Session& t) {
+             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{".doc", true}));
+         }},
+        {"0 alone", six + "0\r\n",
+         [](const Session& t) {
+             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{"", false}));
+             EXPECT_EQ(t.N_Extension_Selected, 0);
+             EXPECT_EQ(t.N_Extension_Total, 1);
+         }},
+        {"no line end at the end", six + "1.txt",
+         [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
+        {"sep= empty", withLines("log=1", "sep=", "jok=*"),
+         [](const Session& t) { EXPECT_EQ(t.gSeparator, ""); }},
+        {"sep==", withLines("log=1", "sep==", "jok=*"),
+         [](const Session& t) { EXPECT_EQ(t.gSeparator, "="); }},
+        {"sep without =", withLines("log=1", "->", "jok=*"),
+         [](const Session& t) { EXPECT_EQ(t.gSeparator, "->"); }},
+        {"jok= empty", withLines("log=1", "sep=|", "jok="),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
+        {"jok with two characters", withLines("log=1", "sep=|", "jok=#*"),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, '#'); }},
+        {"jok==", withLines("log=1", "sep=|", "jok=="),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, '='); }},
+        {"jok without =", withLines("log=1", "sep=|", "jok"),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, 'j'); }},
+        {"jok multi-byte", withLines("log=1", "sep=|", "jok=\xC3\xA9"),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
+        {"jok high byte", withLines("log=1", "sep=|", "jok=\x80"),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
+        {"jok tab", withLines("log=1", "sep=|", "jok=\t"),
+         [](const Session& t) { EXPECT_EQ(t.gJoker, '\t'); }},
+        {"LF only", "/in\n/out\n/l.txt\nlog=1\nsep=->\njok=*\n1.txt\n0.htm\n",
+         [](const Session& t) {
+             EXPECT_EQ(t.targetPath, "/out");
+             EXPECT_EQ(t.SubstitutieFile, "/l.txt");
+             EXPECT_TRUE(t.chkLoggen.checked());
+             EXPECT_EQ(t.gSeparator, "->");
+             EXPECT_EQ(t.gJoker, '*');
+             EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked, kHtm));
+         }},
+        {"CR only", "/in\r/out\r/l.txt\rlog=1\rsep=->\rjok=*\r1.txt\r0.htm\r",
+         [](const Session& t) {
+             EXPECT_EQ(t.targetPath, "/out");
+             EXPECT_EQ(t.SubstitutieFile, "/l.txt");
+             EXPECT_TRUE(t.chkLoggen.checked());
+             EXPECT_EQ(t.gSeparator, "->");
+             EXPECT_EQ(t.gJoker, '*');
+             EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked, kHtm));
+         }},
+        {"CR only, empty line ends the list", "/in\r/out\r\rlog=1\rsep=|\rjok=*\r1.txt\r\r1.htm\r",
+         [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
+    };
+    for (const OddFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDisk d;
+        d.addFile("/data/Init.dat", c.text);
+        FakeMainView v;
+        SessionServices io = services();
+        io.disk = &d;
+        io.view = &v;
+        Session t(io);
+        t.gSeparator.assign(1, '|');
+        ReadInitFile(t);
+        EXPECT_EQ(t.sourcePath, "/in");
+        c.check(t);
+    }
+}
+
+struct LogCase {
+    std::string line;
+    int value;
+};
+
+TEST_F(SettingsFileTest, TheLogLineIsANumberRoundedHalfToEven) {
+    const LogCase cases[] = {
+        {"log=1", 1},     {"log=0", 0},   {"log=0.5", 0},  {"log=1.5", 2},    {"log=2.5", 2},
+        {"log=0.51", 1},  {"log=2", 2},   {"log=3", 0},    {"log=-1", 0},     {"log=-0.5", 0},
+        {"log=", 0},      {"log=abc", 0}, {"log=1abc", 1}, {"log= 1", 1},     {"log=1e0", 1},
+        {"log=.6", 1},    {"1", 1},       {"log", 0},      {"x=y=1", 0},      {"log=1=2", 1},
+        {"log=1e999", 0}, {"log=+1", 1},  {"log=1.", 1},   {"log=2.5e-1", 0},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        MemoryDisk d;
+        d.addFile("/data/Init.dat", withLines(c.line, "sep=|", "jok=*"));
+        SessionServices io = services();
+        io.disk = &d;
+        Session t(io);
+        (void)t.chkLoggen.set(1);  // a refused value must uncheck
+        ReadInitFile(t);
+        EXPECT_EQ(t.chkLoggen.value(), c.value);
+        EXPECT_EQ(t.LogStatus, c.value == 1 ? "Logging: enabled" : "Logging: disabled");
+        EXPECT_EQ(t.options.chkLoggenTooltip,
+                  c.value == 1 ? "/data/Quillmask.log" : "Logging disabled");
+    }
+}
+
+TEST_F(SettingsFileTest, MissingLinesReadAsFailedReads) {
+    s.sourcePath = "/kept-source";
+    s.targetPath = "/kept-target";
+    s.SubstitutieFile = "/kept.txt";
+    (void)s.chkLoggen.set(1);
+    s.gJoker = '*';
+    disk.addFile("/data/Init.dat", "/in\r\n");
+    ReadInitFile(s);
+    EXPECT_EQ(s.sourcePath, "/in");
+    EXPECT_EQ(s.targetPath, "/kept-target");
+    EXPECT_EQ(s.SubstitutieFile, "/kept.txt");
+    EXPECT_EQ(s.chkLoggen.value(), 0);
+    EXPECT_EQ(s.LogStatus, "Logging: disabled");
+    EXPECT_EQ(s.gSeparator, "");
+    EXPECT_EQ(s.gJoker, 0);
+    EXPECT_THAT(s.extensions, IsEmpty());
+    EXPECT_EQ(view.label(Label::Files), "            ");
+    EXPECT_FALSE(s.ReadingInitFile);
+}
+
+TEST_F(SettingsFileTest, AnEmptyFileReadsAsAllReadsFailed) {
+    s.sourcePath = "/kept";
+    disk.addFile("/data/Init.dat", "");
+    ReadInitFile(s);
+    EXPECT_EQ(s.sourcePath, "/kept");
+    EXPECT_EQ(s.LogStatus, "Logging: disabled");
+    EXPECT_EQ(s.gSeparator, "");
+    EXPECT_EQ(s.gJoker, 0);
+}
+
+TEST_F(SettingsFileTest, WithoutInitDatNothingChanges) {
+    ReadInitFile(s);
+    EXPECT_EQ(s.gSeparator, "|");
+    EXPECT_EQ(s.gJoker, 0);
+    EXPECT_EQ(s.LogStatus, "");
+    EXPECT_EQ(s.chkLoggen.value(), 0);
+    EXPECT_EQ(s.options.ListBoxCount, 0);
+    EXPECT_EQ(view.label(Label::Files), "");
+    EXPECT_THAT(view.pathFields, IsEmpty());
+    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_FALSE(s.Beeindigd);
+}
+
+TEST_F(SettingsFileTest, TheReaderAddsToWhatIsThere) {
+    s.extensions = {{".xml", true}};
+    s.N_Extension_Selected = 1;
+    s.N_Extension_Total = 1;
+    s.lblExtensions = ".xml";
+    initDat({"1.txt", "0.htm"});
+    ReadInitFile(s);
+    EXPECT_THAT(s.extensions, ElementsAre(ExtensionEntry{".xml", true}, kTxtMarked, kHtm));
+    EXPECT_EQ(s.N_Extension_Selected, 2);
+    EXPECT_EQ(s.N_Extension_Total, 3);
+    EXPECT_EQ(s.lblExtensions, ".xml.txt");
+    EXPECT_EQ(s.options.ListBoxCount, 3);
+}
+
+TEST_F(SettingsFileTest, AMissingCommandLineFileIsLoggedAndEndsTheProgram) {
+    s.CommandLine_SET = true;
+    s.gInitFile = "/cfg/missing.dat";
+    initDat();  // the data folder's file is not read instead
+    ReadInitFile(s);
+    EXPECT_TRUE(s.Beeindigd);
+    EXPECT_TRUE(s.Log_SET);
+    EXPECT_FALSE(s.InitFile_SET);
+    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_EQ(s.sourcePath, "");
+    EXPECT_EQ(disk.contents("/data/Quillmask.log"),
+              "\"22:13:20 Initialisatiebestand bestaat niet: /cfg/missing.dat\"\r\n");
+}
+
+TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
+    initDat({"1.htm"});
+    disk.addFile("/cfg/run.dat", crlfLines({"/a", "/b", "", "log=0", "sep=;", "jok=?", "1.txt"}));
+    s.CommandLine_SET = true;
+    s.gInitFile = "/cfg/run.dat";
+    ReadInitFile(s);
+    EXPECT_TRUE(s.InitFile_SET);
+    EXPECT_FALSE(s.Beeindigd);
+    EXPECT_FALSE(s.Log_SET);
+    EXPECT_EQ(s.sourcePath, "/a");
+    EXPECT_EQ(s.gSeparator, ";");
+    EXPECT_EQ(s.gJoker, '?');
+    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
+}
+
+// A disk on which one file exists but can't be read.
+class UnreadableFileDisk : public MemoryDisk {
+  public:
+    std::string unreadable;
+    Result<std::string> readWholeFile(const std::string& path) override {
+        if (path == unreadable)
+            return IoError{IoError::Kind::PermissionDenied, 13, "Permission denied"};
+        return MemoryDisk::readWholeFile(path);
+    }
+};
+
+TEST_F(SettingsFileTest, ACommandLineFileThatCanNotBeReadEndsTheProgram) {
+    UnreadableFileDisk d;
+    d.addFile("/cfg/run.dat", "/a\r\n");
+    d.addFolder("/data");
+    d.unreadable = "/cfg/run.dat";
+    s.io.disk = &d;
+    s.CommandLine_SET = true;
+    s.gInitFile = "/cfg/run.dat";
+    ReadInitFile(s);
+    EXPECT_TRUE(s.Beeindigd);
+    EXPECT_FALSE(s.InitFile_SET);
+    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_EQ(d.contents("/data/Quillmask.log"),
+              "\"22:13:20 Initialisatiebestand kan niet worden gelezen: /cfg/run.dat\"\r\n");
+}
+
+TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
+    UnreadableFileDisk d;
+    d.addFile("/data/Init.dat", crlfLines({"/a", "/b", "", "log=1", "sep=;", "jok=?"}));
+    d.unreadable = "/data/Init.dat";
+    s.io.disk = &d;
+    s.gJoker = '*';
+    ReadInitFile(s);
+    EXPECT_FALSE(s.Beeindigd);
+    EXPECT_EQ(s.sourcePath, "");
+    EXPECT_EQ(s.LogStatus, "Logging: disabled");
+    EXPECT_EQ(s.gSeparator, "");
+    EXPECT_EQ(s.gJoker, 0);
+}
+
+TEST_F(SettingsFileTest, ImportsAndAppliesTheNamedListWhileReading) {
+    disk.addFile("/lists/list.txt", "a*b|c\r\nd|e||\r\n");
+    bool readingDuringImport = false;
+    editor.onShow = [&] { readingDuringImport = s.ReadingInitFile; };
+    initDat();
+    ReadInitFile(s);
+    EXPECT_TRUE(readingDuringImport);
+    EXPECT_EQ(s.rows, (ReplacementRows{{"a*b", "c"}, {"d", "e"}}));
+    EXPECT_EQ(s.table.N_Replacements, 2);
+    EXPECT_THAT(s.table.JokerLeft, ElementsAre(true, false));
+    EXPECT_EQ(editor.hidden, 1);  // the editor's OK: the main window shows
+    EXPECT_EQ(s.SubstitutieFile, "/lists/list.txt");
+}
+
+TEST_F(SettingsFileTest, TheListIsReadWithTheSeparatorOfTheFile) {
+    disk.addFile("/lists/list.txt", "a->b\r\nc->d->->\r\n");
+    disk.addFile("/data/Init.dat",
+                 crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=->", "jok="}));
+    ReadInitFile(s);
+    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
+}
+
+TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
+    disk.addFile("/lists/list.txt", "a|b\r\nc|d||\r\n");
+    disk.addFile("/data/Init.dat",
+                 crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=", "jok="}));
+    ReadInitFile(s);
+    EXPECT_EQ(s.gSeparator, "");
+    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
+}
+
+TEST_F(SettingsFileTest, AMissingListIsNotImportedNorApplied) {
+    initDat();
+    s.rows = {{"x", "y"}};
+    ReadInitFile(s);
+    EXPECT_EQ(s.rows, (ReplacementRows{{"x", "y"}}));
+    EXPECT_EQ(s.table.N_Replacements, 0);
+    EXPECT_EQ(editor.hidden, 0);
+}
+
+TEST_F(SettingsFileTest, AListThatCanNotBeReadStillApplies) {
+    UnreadableFileDisk d;
+    d.addFile("/data/Init.dat",
+              crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=|", "jok="}));
+    d.addFile("/lists/list.txt", "a|b\r\n");
+    d.unreadable = "/lists/list.txt";
+    s.io.disk = &d;
+    ReadInitFile(s);
+    EXPECT_EQ(s.rows, (ReplacementRows{{}}));
+    EXPECT_EQ(s.table.N_Replacements, 1);
+    EXPECT_EQ(editor.hidden, 1);
+    EXPECT_EQ(view.label(Label::Files), "            ");  // reading goes on
+}
+
+}  // namespace
+}  // namespace qm::testing

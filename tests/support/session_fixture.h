@@ -1,0 +1,88 @@
+#pragma once
+// A session as start-up leaves it before the command line and the settings
+// file: an in-memory disk with the data folder "/data", a fake clock, a
+// recording main window and a recording editor window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/session.h"
+#include "support/fake_clock.h"
+#include "support/fake_main_view.h"
+#include "support/memory_disk.h"
+#include "ui/replacements/editor_view.h"
+
+namespace qm {
+
+// Rows read as ('left', 'right') in test messages.
+inline void PrintTo(const ReplacementRow& r, std::ostream* os) {
+    *os << "('" << r.left << "', '" << r.right << "')";
+}
+
+}  // namespace qm
+
+namespace qm::testing {
+
+// Counts what the list logic tells the editor window.
+class RecordingEditorView : public EditorView {
+  public:
+    void rowsChanged() override { ++redraws; }
+    void rowAppended() override { ++appended; }
+    void showEditor() override {
+        ++shown;
+        if (onShow) onShow();
+    }
+    void hideEditorShowMain() override { ++hidden; }
+    void setTitle(const std::string& t) override { titles.push_back(t); }
+    std::string title() const override { return titles.empty() ? std::string() : titles.back(); }
+
+    int redraws = 0;
+    int appended = 0;
+    int shown = 0;
+    int hidden = 0;
+    std::vector<std::string> titles;
+    std::function<void()> onShow;
+};
+
+class SessionFixture : public ::testing::Test {
+  protected:
+    SessionFixture() : s(services()) {
+        view.attach(s);
+        disk.addFolder("/data");
+        s.gSeparator = "|";  // start-up's default
+    }
+
+    SessionServices services() {
+        SessionServices io;
+        io.disk = &disk;
+        io.clock = &clock;
+        io.view = &view;
+        io.editor = &editor;
+        io.dataFolder = "/data";
+        io.paths = kPosixPaths;
+        return io;
+    }
+
+    // The lines, each ended by CR LF.
+    static std::string crlfLines(std::initializer_list<std::string_view> lines) {
+        std::string out;
+        for (std::string_view l : lines) {
+            out += l;
+            out += "\r\n";
+        }
+        return out;
+    }
+
+    MemoryDisk disk;
+    FakeClock clock;
+    FakeMainView view;
+    RecordingEditorView editor;
+    Session s;
+};
+
+}  // namespace qm::testing
