@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
+#include "support/session_fixture.h"  // PrintTo for rows
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
 
