@@ -70,13 +70,16 @@ bool Pipeline::finish() {
 bool Pipeline::commitFront() {
     Step step = std::move(pending_.front());
     pending_.pop_front();
-    const bool ok = step.commit(step.work.get());
+    if (!step.commit(step.work.get())) {
+        pending_.push_front(std::move(step));  // its output goes with the rest
+        abandon();
+        return false;
+    }
     if (step.work) {
         await(*step.work);  // a commit that did not look still owns the output
         discardWork(s_.disk(), *step.work);
     }
-    if (!ok) abandon();
-    return ok;
+    return true;
 }
 
 void Pipeline::await(FileWork& work) {
