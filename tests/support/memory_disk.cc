@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace qm::testing {
@@ -12,6 +13,8 @@ namespace qm::testing {
 // Bytes held by files, shared with every node so that a file removed while
 // still open keeps its space until the last handle goes, as on a real disk.
 struct MemoryDisk::Space {
+    // One lock for the whole disk: runs with worker threads share it.
+    std::recursive_mutex mutex;
     uint64_t used = 0;
     uint64_t capacity = UINT64_MAX;
     FileTime now{1000, 0};
@@ -28,8 +31,12 @@ struct MemoryDisk::Node {
     uint32_t mode = 0644;
     std::shared_ptr<Space> space;
 
-    ~Node() { space->used -= bytes.size(); }
+    ~Node() {
+        std::lock_guard<std::recursive_mutex> lock(space->mutex);
+        space->used -= bytes.size();
+    }
     void append(std::string_view more) {
+        std::lock_guard<std::recursive_mutex> lock(space->mutex);
         bytes.append(more);
         space->used += more.size();
     }
@@ -87,6 +94,7 @@ class MemoryInput : public InputFile {
   public:
     explicit MemoryInput(std::shared_ptr<MemoryDisk::Node> node) : node_(std::move(node)) {}
     Result<size_t> read(void* buf, size_t n) override {
+        std::lock_guard<std::recursive_mutex> lock(node_->space->mutex);
         const std::string& b = node_->bytes;
         if (pos_ >= b.size()) return size_t(0);
         size_t take = std::min(n, b.size() - pos_);
@@ -104,6 +112,7 @@ class MemoryOutput : public OutputFile {
   public:
     explicit MemoryOutput(std::shared_ptr<MemoryDisk::Node> node) : node_(std::move(node)) {}
     Status write(const void* buf, size_t n) override {
+        std::lock_guard<std::recursive_mutex> lock(node_->space->mutex);
         if (closed_) return err(EBADF);
         if (!node_->space->fits(n)) return err(ENOSPC);
         node_->append(std::string_view(static_cast<const char*>(buf), n));
@@ -222,6 +231,7 @@ void MemoryDisk::addFile(const std::string& path, std::string bytes, FileTime mt
 }
 
 void MemoryDisk::addFolder(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     std::string name;
     auto parent = setupParent(path, &name);
     if (!parent) return;
@@ -231,6 +241,7 @@ void MemoryDisk::addFolder(const std::string& path) {
 }
 
 void MemoryDisk::addSymlink(const std::string& path, std::string target) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     std::string name;
     auto parent = setupParent(path, &name);
     if (!parent) return;
@@ -240,6 +251,7 @@ void MemoryDisk::addSymlink(const std::string& path, std::string target) {
 }
 
 void MemoryDisk::addSpecial(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     std::string name;
     auto parent = setupParent(path, &name);
     if (!parent) return;
@@ -247,17 +259,20 @@ void MemoryDisk::addSpecial(const std::string& path) {
 }
 
 bool MemoryDisk::has(const std::string& path) const {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     return !r.failed && r.node;
 }
 
 std::string MemoryDisk::contents(const std::string& path) const {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed || !r.node || r.node->kind != FileKind::File) return "";
     return r.node->bytes;
 }
 
 std::string MemoryDisk::dump(const std::string& root) const {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(root, true);
     if (r.failed || !r.node || r.node->kind != FileKind::Folder) return "";
     std::string out;
@@ -286,28 +301,34 @@ std::string MemoryDisk::dump(const std::string& root) const {
 }
 
 void MemoryDisk::setCapacity(uint64_t bytes) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     space_->capacity = bytes;
 }
 uint64_t MemoryDisk::usedBytes() const {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     return space_->used;
 }
 void MemoryDisk::setNow(FileTime now) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     space_->now = now;
 }
 
 FileInfo MemoryDisk::stat(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, true);
     if (r.failed || !r.node) return {};
     return infoOf(*r.node);
 }
 
 FileInfo MemoryDisk::lstat(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed || !r.node) return {};
     return infoOf(*r.node);
 }
 
 Result<std::vector<DirEntry>> MemoryDisk::list(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, true);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
@@ -319,6 +340,7 @@ Result<std::vector<DirEntry>> MemoryDisk::list(const std::string& path) {
 }
 
 Result<std::unique_ptr<InputFile>> MemoryDisk::openRead(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
@@ -328,6 +350,7 @@ Result<std::unique_ptr<InputFile>> MemoryDisk::openRead(const std::string& path)
 }
 
 Result<std::unique_ptr<OutputFile>> MemoryDisk::createNew(const std::string& path, uint32_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     if (r.node) return err(EEXIST);
@@ -337,6 +360,7 @@ Result<std::unique_ptr<OutputFile>> MemoryDisk::createNew(const std::string& pat
 }
 
 Status MemoryDisk::makeFolder(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     if (r.node) return err(EEXIST);
@@ -345,6 +369,7 @@ Status MemoryDisk::makeFolder(const std::string& path) {
 }
 
 Status MemoryDisk::removeFile(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
@@ -354,6 +379,7 @@ Status MemoryDisk::removeFile(const std::string& path) {
 }
 
 Status MemoryDisk::rename(const std::string& from, const std::string& to) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved f = resolve(from, false);
     if (f.failed) return f.error;
     if (!f.node) return err(ENOENT);
@@ -377,6 +403,7 @@ Status MemoryDisk::rename(const std::string& from, const std::string& to) {
 }
 
 Status MemoryDisk::setTimeAndMode(const std::string& path, FileTime mtime, uint32_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     if (mtime.nsec < 0 || mtime.nsec > 999'999'999) return err(EINVAL);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
@@ -387,6 +414,7 @@ Status MemoryDisk::setTimeAndMode(const std::string& path, FileTime mtime, uint3
 }
 
 Status MemoryDisk::appendToFile(const std::string& path, std::string_view bytes) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     std::shared_ptr<Node> n = r.node;
@@ -403,6 +431,7 @@ Status MemoryDisk::appendToFile(const std::string& path, std::string_view bytes)
 }
 
 Result<std::string> MemoryDisk::readWholeFile(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
@@ -412,6 +441,7 @@ Result<std::string> MemoryDisk::readWholeFile(const std::string& path) {
 }
 
 Result<uint64_t> MemoryDisk::bytesInUse(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, true);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
@@ -419,6 +449,7 @@ Result<uint64_t> MemoryDisk::bytesInUse(const std::string& path) {
 }
 
 Result<std::string> MemoryDisk::canonical(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, true);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
