@@ -42,7 +42,7 @@ void installSignalHandlers() {
 
 const char* usage() {
     return "Usage: quillmask                          (the main window)\n"
-           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS]\n"
+           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
            "       quillmask --help | --version\n"
            "\n"
            "With -if the program makes the run the settings file describes, with its\n"
@@ -51,6 +51,7 @@ const char* usage() {
            "\n"
            "  -if FILE    the settings file (looked for in the data folder first)\n"
            "  -dy MS      wait MS milliseconds before the run\n"
+           "  --jobs N    worker threads (default: the machine's cores)\n"
            "\n"
            "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
            "missing settings file; 3 source or target missing or not creatable;\n"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     io.view = &window;
     io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
     qm::Session s(io);
+    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
     window.attach(s, options);
     options->attach(s);
 

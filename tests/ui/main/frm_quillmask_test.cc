@@ -69,8 +69,10 @@ class FrmQuillmaskTest : public QObject {
     void aPathFromTheSettingsFileCountsAsAChange();
     void pathEditsOkAndGoCaptions();
     void folderTreeOpensOnDoubleClickAndClosesOnConfirm();
+    void okThenGoTransformsAFixtureTree_data();
     void okThenGoTransformsAFixtureTree();
     void aSingleFileRunKeepsGoGuarded();
+    void exitInTheMiddleOfALargeFile_data();
     void exitInTheMiddleOfALargeFile();
     void runGuardsGoOkAndTheOptionsWindow();
     void missingSourceIsReportedThroughTheSeam();
@@ -196,8 +198,16 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QCOMPARE(h.s->sourcePath, h.path("tree/alpha"));
 }
 
+void FrmQuillmaskTest::okThenGoTransformsAFixtureTree_data() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("on the window's thread") << 1;
+    QTest::newRow("with worker threads") << 4;
+}
+
 void FrmQuillmaskTest::okThenGoTransformsAFixtureTree() {
+    QFETCH(int, threads);
     WindowHarness h;
+    h.s->workerThreads = threads;
     h.write("names.txt", "Jan de Vries|Person A\r\ncase *-2024|case ####-2024\r\n");
     h.write("src/a.txt", "Dear Jan de Vries, case 4711-2024.\r\n");
     h.write("src/notes.log", "Jan de Vries stays here.\r\n");
@@ -256,8 +266,16 @@ void FrmQuillmaskTest::aSingleFileRunKeepsGoGuarded() {
     QCOMPARE(go->text(), QStringLiteral("GO !"));
 }
 
+void FrmQuillmaskTest::exitInTheMiddleOfALargeFile_data() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("on the window's thread") << 1;
+    QTest::newRow("with worker threads") << 4;
+}
+
 void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
+    QFETCH(int, threads);
     WindowHarness h;
+    h.s->workerThreads = threads;
     h.write("names.txt", "Jan|Piet\r\n");
     const QByteArray big = QByteArray("Jan ").repeated(1 << 20);  // 4 MB
     h.write("src/a-big.txt", big);
@@ -285,9 +303,18 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     QVERIFY(h.s->Beeindigd);
     QVERIFY(!h.window.isVisible());
     QVERIFY(!h.options->isVisible());
-    QCOMPARE(outputDuringExit.size(), 1);  // the big file's temporary output
+    // Exit came while output was being written: only temporary files, nothing in place.
+    QVERIFY(!outputDuringExit.isEmpty());
+    for (const QString& name : outputDuringExit) QVERIFY2(name.startsWith(".qm"), qPrintable(name));
     // Nothing partial and nothing temporary is left, and the run went no further.
-    QCOMPARE(QDir(h.dir.path() + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+    // On the window's thread the file under way is dropped; a worker that had
+    // just finished it when Exit came may still see it put in place, whole.
+    const QStringList left = QDir(h.dir.path() + "/out").entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left) QVERIFY2(!name.startsWith(".qm"), qPrintable(name));
+    QVERIFY(!left.contains(QStringLiteral("b-small.txt")));
+    if (left.contains(QStringLiteral("a-big.txt")))
+        QCOMPARE(h.read("out/a-big.txt"), QByteArray("Piet ").repeated(1 << 20));
+    if (threads == 1) QCOMPARE(left, QStringList());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
