@@ -4,6 +4,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QFileSystemModel>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtTest/QtTest>
 #include <QtWidgets/QLabel>
@@ -66,6 +67,7 @@ class FrmQuillmaskTest : public QObject {
     Q_OBJECT
   private slots:
     void startsIdleWithGoDisabled();
+    void captionsTooltipsFontsAndColours();
     void aPathFromTheSettingsFileCountsAsAChange();
     void pathEditsOkAndGoCaptions();
     void folderTreeOpensOnDoubleClickAndClosesOnConfirm();
@@ -103,6 +105,46 @@ void FrmQuillmaskTest::startsIdleWithGoDisabled() {
     QCOMPARE(h.window.size(), QSize(qRound(387 * f), qRound(240 * f)));
     QCOMPARE(h.main<QLineEdit>("Text1_0")->geometry(),
              QRect(qRound(128 * f), qRound(16 * f), qRound(241 * f), qRound(27 * f)));
+}
+
+void FrmQuillmaskTest::captionsTooltipsFontsAndColours() {
+    WindowHarness h;
+    h.start();
+    struct Look {
+        const char* name;
+        QString text;
+        QString toolTip;
+        QColor colour;  // invalid: the default
+    };
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+    const Look looks[] = {
+        {"lblPassword_1", "Source :", "Bestand of map", highlight},
+        {"lblPassword_2", "Target :", "Bestand of map", highlight},
+        {"lblExtensions", "", "gescande bestandstypen", QColor(0x80, 0x80, 0xFF)},
+        {"Label1", " S t a t s", "", highlight},
+        {"lblTotalFiles", "", "", QColor(0, 0, 0xFF)},
+        {"lblPercentage", "", "", QColor(0, 0, 0xFF)},
+        {"lblTijd", "", "", QColor(0, 0, 0xFF)},
+    };
+    for (const Look& l : looks) {
+        auto* label = h.main<QLabel>(l.name);
+        QCOMPARE(label->text(), l.text);
+        QCOMPARE(label->toolTip(), l.toolTip);
+        QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), l.colour);
+    }
+    QCOMPARE(h.main<QPushButton>("cmdAnonymize")->toolTip(),
+             QStringLiteral("instellingen opslaan"));
+    for (const char* field : {"Text1_0", "Text1_2"})
+        QCOMPARE(h.main<QLineEdit>(field)->palette().color(QPalette::Base), QColor(Qt::white));
+    // The fonts asked for; where one is missing the toolkit shows its fallback.
+    const QFont source = h.main<QLabel>("lblPassword_1")->font();
+    QCOMPARE(source.families().value(0), QStringLiteral("Papyrus"));
+    QVERIFY(source.bold() && source.italic());
+    QCOMPARE(source.pointSizeF(), 9.75);
+    const QFont go = h.main<QPushButton>("cmdGo")->font();
+    QCOMPARE(go.families().value(0), QStringLiteral("MS Sans Serif"));
+    QVERIFY(go.bold());
+    QVERIFY(!h.main<QLabel>("Label1")->font().bold());
 }
 
 void FrmQuillmaskTest::aPathFromTheSettingsFileCountsAsAChange() {

@@ -59,6 +59,7 @@ class FrmOptiesTest : public QObject {
     Q_OBJECT
   private slots:
     void opensModalCentredAndActivated();
+    void captionsTooltipsAndColours();
     void okTakesSeparatorAndWildcard_data();
     void okTakesSeparatorAndWildcard();
     void inputBoxKeyCommands();
@@ -110,6 +111,40 @@ void FrmOptiesTest::opensModalCentredAndActivated() {
     h.options->hide();
     QTest::mouseClick(h.main<QWidget>("imOpties"), Qt::LeftButton);
     QCOMPARE(h.opties<QLabel>("lblExtensies")->text(), QStringLiteral("extensions 3(4)"));
+}
+
+void FrmOptiesTest::captionsTooltipsAndColours() {
+    WindowHarness h;
+    open(h, initDat(0, {}));
+    const QColor blueViolet(128, 128, 255);
+    struct Look {
+        const char* name;
+        QString text;
+        QString toolTip;
+    };
+    const Look labels[] = {
+        {"Label2", "log", ""},
+        {"lblSeparator", "separator", "in replacement list"},
+        {"Label1", " wildcard", "in replacement list"},
+        {"lblExtensies", "extensions 0(0)", ""},
+    };
+    for (const Look& l : labels) {
+        auto* label = h.opties<QLabel>(l.name);
+        QCOMPARE(label->text(), l.text);
+        QCOMPARE(label->toolTip(), l.toolTip);
+        QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), blueViolet);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pointSizeF(), 9.75);
+    }
+    auto* ok = h.opties<QPushButton>("cmdToepassen");
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QCOMPARE(ok->toolTip(), QStringLiteral("OK"));
+    const QColor lightBlue(192, 192, 255);
+    QCOMPARE(h.opties<QLineEdit>("txtExtensie")->palette().color(QPalette::Base), lightBlue);
+    QCOMPARE(h.opties<QListWidget>("lstExtensie")->palette().color(QPalette::Base), lightBlue);
+    QCOMPARE(h.opties<QLineEdit>("txtSeparator")->alignment(), Qt::AlignCenter);
+    QCOMPARE(h.opties<QLineEdit>("txtJoker")->alignment(), Qt::AlignCenter);
+    QCOMPARE(h.options->windowTitle(), QStringLiteral("Opties"));
 }
 
 void FrmOptiesTest::okTakesSeparatorAndWildcard_data() {
