@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     io.view = &view;
     io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
     qm::Session s(io);
+    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
     view.attach(s);
 
     std::string commandLine = args.commandLine;
