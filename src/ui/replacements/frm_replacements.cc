@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <string_view>
@@ -105,6 +106,10 @@ void RowBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void RowBox::wheelEvent(QWheelEvent* event) {
+    owner_.wheel(event);
 }
 
 FrmReplacements::FrmReplacements(Session& s, QWidget* parent)
@@ -207,7 +212,10 @@ void FrmReplacements::buildWidgets() {
 }
 
 void FrmReplacements::command(const std::function<void()>& run) {
+    if (reading_) return;
+    reading_ = true;  // Import and X read a list; the others are over at once
     run();
+    reading_ = false;
     render();
 }
 
@@ -242,6 +250,7 @@ void FrmReplacements::boxFocusOut(int slot, Column column, int32_t selectionEnd)
 bool FrmReplacements::boxKeyDown(int slot, Column column, int keyCode) {
     const std::optional<BoxRef> box = boxAt(slot, column);
     if (!box) return false;
+    if (reading_ && keyCode == kKeyEnter) return true;
     grid_.KeyDown(*box, keyCode);
     render();
     return true;
@@ -263,6 +272,20 @@ void FrmReplacements::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void FrmReplacements::wheelEvent(QWheelEvent* event) {
+    wheel(event);
+}
+
+void FrmReplacements::wheel(QWheelEvent* event) {
+    if (!scroll_->isVisible()) {
+        event->ignore();
+        return;
+    }
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0) scroll_->setValue(scroll_->value() - steps);
+    event->accept();
 }
 
 void FrmReplacements::scheduleRender() {
@@ -400,11 +423,13 @@ void FrmReplacements::imList_Click() {
 }
 
 void FrmReplacements::rowsChanged() {
+    reading_ = false;
     grid_.RowsChanged();
     render();
 }
 
 void FrmReplacements::rowAppended() {
+    reading_ = true;  // the start-up import comes here without a command
     grid_.RowAppended();
     scheduleRender();
 }

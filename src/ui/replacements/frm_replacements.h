@@ -39,6 +39,7 @@ class RowBox : public QLineEdit {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     FrmReplacements& owner_;
@@ -75,9 +76,13 @@ class FrmReplacements : public QWidget, public EditorView {
     void boxFocusOut(int slot, Column column, int32_t selectionEnd);
     // True when the key was the grid's (Enter, Up, Down).
     bool boxKeyDown(int slot, Column column, int keyCode);
+    // The wheel over the window or a box moves the shown scroll bar.
+    void wheel(QWheelEvent* event);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // The wheel moves the scroll bar, over the boxes too.
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -109,6 +114,9 @@ class FrmReplacements : public QWidget, public EditorView {
     std::unique_ptr<ListFileDialogs> ownDialogs_;
     ListFileDialogs* dialogs_ = nullptr;
     bool rebinding_ = false;
+    // A list is being read: it yields to the event queue between rows, and the
+    // commands and Enter wait until it has done, so the rows it fills stay put.
+    bool reading_ = false;
     bool renderPending_ = false;
     bool placed_ = false;
 };

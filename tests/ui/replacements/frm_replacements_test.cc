@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <deque>
 #include <memory>
@@ -95,6 +96,7 @@ class FrmReplacementsTest : public QObject {
     void enterInTheLastRowAddsARow();
     void seventhRowScrollsAndTheScrollBarMovesTheBand();
     void arrowsMoveBetweenRows();
+    void wheelOverTheBoxesMovesTheScrollBar();
     void cursorPosAfterAClickAndAfterASelection();
     void crlfInsertsAtTheCaretThenAtTheEnd();
     void wildcardInsertsIntoLeftBoxesOnly();
@@ -338,6 +340,24 @@ void FrmReplacementsTest::arrowsMoveBetweenRows() {
     QVERIFY(left(1)->hasFocus());
     QVERIFY(!left(0));
     QCOMPARE(scrollBar()->value(), 7);
+}
+
+void FrmReplacementsTest::wheelOverTheBoxesMovesTheScrollBar() {
+    const auto wheel = [](QWidget* w, int clicks) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * clicks), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    wheel(left(0), -1);  // the scroll bar is hidden: nothing moves
+    QCOMPARE(scrollBar()->value(), 1);
+    for (int i = 0; i < 7; ++i) pressEnter(left(i));  // eight rows
+    wheel(left(5), 2);
+    QCOMPARE(scrollBar()->value(), 6);
+    QCOMPARE(left(5)->y(), px(2160));
+    wheel(right(3), -5);
+    QCOMPARE(scrollBar()->value(), 8);
+    QCOMPARE(left(7)->y(), px(2160));
 }
 
 void FrmReplacementsTest::cursorPosAfterAClickAndAfterASelection() {
