@@ -126,9 +126,14 @@ FrmReplacements::FrmReplacements(Session& s, QWidget* parent)
     setAutoFillBackground(true);
     setWindowTitle(QString::fromStdString(editorTitle()));
     buildWidgets();
-    grid_.Form_Load(s_.gJoker);
     s_.io.editor = this;
     render();
+}
+
+void FrmReplacements::ensureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
+    grid_.Form_Load(s_.gJoker);
 }
 
 FrmReplacements::~FrmReplacements() {
@@ -414,6 +419,7 @@ void FrmReplacements::centre() {
 }
 
 void FrmReplacements::imList_Click() {
+    ensureLoaded();
     render();
     if (!placed_) centre();
     show();
@@ -423,23 +429,28 @@ void FrmReplacements::imList_Click() {
 }
 
 void FrmReplacements::rowsChanged() {
+    ensureLoaded();
     reading_ = false;
     grid_.RowsChanged();
     render();
 }
 
 void FrmReplacements::rowAppended() {
+    ensureLoaded();
     reading_ = true;  // the start-up import comes here without a command
     grid_.RowAppended();
     scheduleRender();
 }
 
 void FrmReplacements::showEditor() {
+    ensureLoaded();
+    render();
     if (!placed_) centre();
     show();
 }
 
 void FrmReplacements::editorReopened() {
+    loaded_ = true;  // RefreshFormReplacements has loaded the grid afresh
     render();
     centre();
     show();

@@ -92,6 +92,9 @@ class FrmReplacements : public QWidget, public EditorView {
     };
 
     void buildWidgets();
+    // Form_Load on first need (opening, or the list reader filling rows), so
+    // the wildcard button takes the wildcard that start-up read.
+    void ensureLoaded();
     void command(const std::function<void()>& run);
     // Shows the grid as it stands: size, rows of the band, buttons, scroll bar, focus.
     void render();
@@ -119,6 +122,7 @@ class FrmReplacements : public QWidget, public EditorView {
     bool reading_ = false;
     bool renderPending_ = false;
     bool placed_ = false;
+    bool loaded_ = false;
 };
 
 }  // namespace qm

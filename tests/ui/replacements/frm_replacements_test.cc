@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run/session.h"
+#include "settings/settings_file.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
@@ -108,6 +109,7 @@ class FrmReplacementsTest : public QObject {
     void saveAsksBeforeReplacingAFile();
     void importShowsOneMomentPleaseAndCancelLeavesOneRow();
     void aLongListImportsScrollsAndApplies();
+    void startUpImportFillsTheEditorAndAppliesTheList();
     void fileDialogsAreSetUpAsAsked();
     void sevenRowsScreenshot();
 
@@ -571,6 +573,31 @@ void FrmReplacementsTest::aLongListImportsScrollsAndApplies() {
     clickButton("cmdOK");
     QCOMPARE(s->table.N_Replacements, 10000);
     QCOMPARE(s->table.RightText[9999], std::string("right9999"));
+}
+
+void FrmReplacementsTest::startUpImportFillsTheEditorAndAppliesTheList() {
+    // A program just started: the editor exists but has not been opened.
+    editor.reset();
+    mainWindow->hide();
+    s->gJoker = 0;
+    s->rows.assign(1, ReplacementRow{});
+    editor = std::make_unique<FrmReplacements>(*s);
+    editor->setMainWindow(mainWindow.get());
+    view->watched = editor.get();
+    disk->addFile("/lists/start.txt", "Jan#|Piet\r\nKlaas|Kees||\r\n");
+    disk->addFile("/data/Init.dat",
+                  "/src\r\n/dst\r\n/lists/start.txt\r\nlog=0\r\nsep=|\r\njok=#\r\n");
+    ReadInitFile(*s);
+    QCOMPARE(s->rows, (ReplacementRows{{"Jan#", "Piet"}, {"Klaas", "Kees"}}));
+    QCOMPARE(s->table.N_Replacements, 2);
+    QCOMPARE(s->table.JokerLeft, (std::vector<bool>{true, false}));
+    QVERIFY(!editor->isVisible());
+    QVERIFY(mainWindow->isVisible());
+    editor->imList_Click();
+    QCOMPARE(left(0)->text(), QString("Jan#"));
+    QCOMPARE(right(1)->text(), QString("Kees"));
+    QCOMPARE(button("cmdJoker")->text(), QString("#"));
+    QCOMPARE(editor->height(), px(1290 + 360));
 }
 
 void FrmReplacementsTest::fileDialogsAreSetUpAsAsked() {
