@@ -347,7 +347,9 @@ void FrmReplacements::render() {
         buttons_[i]->setGeometry(px(place.left), px(grid_.buttonTop()), px(place.width),
                                  px(layout::kButtonHeight));
     }
-    buttons_[kJokerButton]->setText(QString::fromStdString(grid_.jokerCaption));
+    // "&" would be taken as a mnemonic and not shown.
+    buttons_[kJokerButton]->setText(
+        QString::fromStdString(grid_.jokerCaption).replace(QLatin1Char('&'), QStringLiteral("&&")));
 
     const ScrollBarState& bar = grid_.scrollBar();
     {

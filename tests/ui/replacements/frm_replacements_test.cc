@@ -409,6 +409,17 @@ void FrmReplacementsTest::crlfInsertsAtTheCaretThenAtTheEnd() {
 }
 
 void FrmReplacementsTest::wildcardInsertsIntoLeftBoxesOnly() {
+    // An ampersand wildcard is shown, not taken as a mnemonic, and inserted as itself.
+    s->gJoker = '&';
+    clickButton("cmdReset");
+    QCOMPARE(button("cmdJoker")->text(), QString("&&"));
+    clickInto(left(0));
+    typeInto(left(0), "ab");
+    clickButton("cmdJoker");
+    QCOMPARE(left(0)->text(), QString("ab&"));
+    s->gJoker = '*';
+    clickButton("cmdReset");
+
     clickInto(left(0));
     typeInto(left(0), "Jan");
     QTest::keyClick(left(0), Qt::Key_Left);
