@@ -140,6 +140,17 @@ FrmReplacements::~FrmReplacements() {
     if (s_.io.editor == this) s_.io.editor = nullptr;
 }
 
+void FrmReplacements::setMainWindow(QWidget* main) {
+    if (main_) main_->removeEventFilter(this);
+    main_ = main;
+    if (main_) main_->installEventFilter(this);
+}
+
+void FrmReplacements::attachTo(QWidget* main, std::function<void()>& openEditor) {
+    setMainWindow(main);
+    openEditor = [this] { imList_Click(); };
+}
+
 void FrmReplacements::setFileDialogs(ListFileDialogs* dialogs) {
     dialogs_ = dialogs ? dialogs : ownDialogs_.get();
 }
@@ -262,6 +273,8 @@ bool FrmReplacements::boxKeyDown(int slot, Column column, int keyCode) {
 }
 
 bool FrmReplacements::eventFilter(QObject* watched, QEvent* event) {
+    // The main window closes only as the program ends.
+    if (watched == main_ && event->type() == QEvent::Close) close();
     if (watched == scroll_) {
         if (event->type() == QEvent::FocusIn) grid_.VScroll1_GotFocus();
         if (event->type() == QEvent::FocusOut) grid_.VScroll1_LostFocus();

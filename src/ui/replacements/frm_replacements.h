@@ -54,8 +54,11 @@ class FrmReplacements : public QWidget, public EditorView {
     ~FrmReplacements() override;
 
     EditorGrid& grid() { return grid_; }
-    // The window shown again by OK, hidden by opening the editor.
-    void setMainWindow(QWidget* main) { main_ = main; }
+    // The window shown again by OK, hidden by opening the editor; the editor
+    // closes with it (Exit).
+    void setMainWindow(QWidget* main);
+    // setMainWindow, and the main window's imList hook opens the editor.
+    void attachTo(QWidget* main, std::function<void()>& openEditor);
     // The open and save dialogs; by default Qt file dialogs.
     void setFileDialogs(ListFileDialogs* dialogs);
 

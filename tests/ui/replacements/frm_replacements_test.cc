@@ -1,6 +1,7 @@
 // The editor window on the offscreen platform, driven by its widgets' names.
 #include "ui/replacements/frm_replacements.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
+#include "ui/main/frm_quillmask.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
 
@@ -105,6 +107,7 @@ class FrmReplacementsTest : public QObject {
     void deleteEmptyRowsOnTheExample();
     void okSetsTheWildcardFlagsBuildsTheTableAndReturns();
     void imListOpensTheEditorAndResetKeepsTheMainWindowHidden();
+    void theMainWindowsImListOpensTheEditorAndItsExitClosesIt();
     void saveThenImportGivesTheSameRows();
     void saveAsksBeforeReplacingAFile();
     void importShowsOneMomentPleaseAndCancelLeavesOneRow();
@@ -496,6 +499,31 @@ void FrmReplacementsTest::imListOpensTheEditorAndResetKeepsTheMainWindowHidden()
     QVERIFY(!mainWindow->isVisible());
     QCOMPARE(s->SubstitutieFile, std::string("/lists/kept.txt"));
     QCOMPARE(s->table.N_Replacements, 0);
+}
+
+void FrmReplacementsTest::theMainWindowsImListOpensTheEditorAndItsExitClosesIt() {
+    ui::FrmQuillmask frmQuillmask;
+    frmQuillmask.attach(*s, nullptr);
+    editor->hide();
+    editor->attachTo(&frmQuillmask, frmQuillmask.openEditor);
+    frmQuillmask.showCentered();
+    QVERIFY(QTest::qWaitForWindowExposed(&frmQuillmask));
+    auto* imList = frmQuillmask.findChild<QAbstractButton*>(QStringLiteral("imList"));
+    QVERIFY(imList);
+    imList->click();
+    QVERIFY(editor->isVisible());
+    QVERIFY(!frmQuillmask.isVisible());
+    clickButton("cmdOK");
+    QVERIFY(!editor->isVisible());
+    QVERIFY(frmQuillmask.isVisible());
+
+    // The program ends while the editor is open (a stop signal): both close.
+    imList->click();
+    QVERIFY(editor->isVisible());
+    frmQuillmask.closeWindows();
+    QVERIFY(!editor->isVisible());
+    QVERIFY(!frmQuillmask.isVisible());
+    editor->setMainWindow(nullptr);
 }
 
 void FrmReplacementsTest::saveThenImportGivesTheSameRows() {
