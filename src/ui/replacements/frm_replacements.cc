@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "run/session.h"
+#include "ui/main/frm_look.h"
 #include "ui/replacements/editor_commands.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/row_commands.h"
@@ -22,17 +23,6 @@
 namespace qm {
 
 namespace {
-
-// The system's scroll-bar colour, which the window takes as its background.
-const QColor kScrollBarColour(200, 200, 200);
-
-QFont boxFont() {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(9.75);
-    f.setBold(true);
-    return f;
-}
 
 constexpr size_t kJokerButton = 6;
 static_assert(std::string_view(layout::kButtons[kJokerButton].name) == "cmdJoker");
@@ -120,9 +110,11 @@ FrmReplacements::FrmReplacements(Session& s, QWidget* parent)
     setObjectName(QStringLiteral("frmReplacements"));
     ownDialogs_ = std::make_unique<QtListFileDialogs>(this);
     dialogs_ = ownDialogs_.get();
+    // The system's scroll-bar colour as the background.
     QPalette p = palette();
-    p.setColor(QPalette::Window, kScrollBarColour);
+    p.setColor(QPalette::Window, ui::scrollBarColour());
     setPalette(p);
+    setWindowIcon(ui::programIcon());
     setAutoFillBackground(true);
     setWindowTitle(QString::fromStdString(editorTitle()));
     buildWidgets();
@@ -160,7 +152,7 @@ int FrmReplacements::px(int twips) const {
 }
 
 void FrmReplacements::buildWidgets() {
-    const QFont font = boxFont();
+    const QFont font = ui::msSansSerifFont(true);
     QPalette boxPalette = palette();
     boxPalette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Button));
     boxPalette.setColor(QPalette::Text, Qt::black);
@@ -184,6 +176,9 @@ void FrmReplacements::buildWidgets() {
     scroll_ = new QScrollBar(Qt::Vertical, this);
     scroll_->setObjectName(QStringLiteral("VScroll1"));
     scroll_->setFocusPolicy(Qt::WheelFocus);
+    // A click beside the thumb moves by one band; the thumb shows the band's share.
+    scroll_->setSingleStep(1);
+    scroll_->setPageStep(layout::kBandRows);
     scroll_->installEventFilter(this);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (rebinding_) return;
