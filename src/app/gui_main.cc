@@ -22,6 +22,7 @@
 #include "ui/main/frm_quillmask.h"
 #include "ui/main/frm_text.h"
 #include "ui/options/frm_opties.h"
+#include "ui/replacements/frm_replacements.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
     s.workerThreads = qm::workerThreadsFor(env, args.jobs);
     window.attach(s, options);
     options->attach(s);
+    // Made before start-up, so the start-up import fills it; gone before the session.
+    qm::FrmReplacements editor(s);
+    editor.attachTo(&window, window.openEditor);
 
     installSignalHandlers();
     window.watchStopSignal(&stopSignal);
