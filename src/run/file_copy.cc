@@ -1,11 +1,15 @@
 #include "run/file_copy.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "run/failures.h"
 
 namespace qm {
 namespace {
+
+constexpr uint64_t kCopyBlock = uint64_t(1) << 20;
+constexpr uint64_t kMinCopyBuffer = 4096;
 
 CopyResult failure(const std::string& action, const IoError& e) {
     CopyResult r;
@@ -29,12 +33,15 @@ CopyResult copyUnchanged(Disk& disk, const std::string& source, const FileInfo& 
         (void)disk.removeFile(temp->path);
         return failure(action, e);
     };
-    std::vector<char> buf(size_t(1) << 20);
+    // Sized to the file and left unfilled: a tree of many small files must
+    // not pay for a megabyte each.
+    const size_t size = size_t(std::clamp<uint64_t>(info.size, kMinCopyBuffer, kCopyBlock));
+    const auto buf = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
-        auto n = (*in)->read(buf.data(), buf.size());
+        auto n = (*in)->read(buf.get(), size);
         if (!n) return abandon("cannot read", n.error());
         if (*n == 0) break;
-        if (Status w = temp->file->write(buf.data(), *n); !w) return abandon("cannot write", w.error());
+        if (Status w = temp->file->write(buf.get(), *n); !w) return abandon("cannot write", w.error());
     }
     if (Status c = temp->file->close(); !c) return abandon("cannot write", c.error());
     (void)disk.setTimeAndMode(temp->path, info.mtime, info.mode & 07777);

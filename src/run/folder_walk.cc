@@ -248,21 +248,28 @@ void walkLevel(Session& s, FolderRun& run, const std::string& source, const std:
         }
 
         auto canonical = s.disk().canonical(xPath);
-        const std::string xCanon = canonical ? *canonical : xPath;
         const std::string xUpper = upper(xPath);
         const bool skip =
-            (!run.canonicalTarget.empty() && xCanon == run.canonicalTarget) || targetWordy ||
-            xUpper.find("RECYCLER") != std::string::npos ||
+            (canonical && !run.canonicalTarget.empty() && *canonical == run.canonicalTarget) ||
+            targetWordy || xUpper.find("RECYCLER") != std::string::npos ||
             xUpper.find("RECYCLED") != std::string::npos ||
             xUpper.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
         if (skip) continue;
+        if (!canonical) {
+            // Without its real path the folder might be the target itself.
+            recordFailure(s, xPath, describe("cannot resolve folder", canonical.error()));
+            continue;
+        }
 
         // With the source inside the target, a mirror folder may be the source
         // itself: writing there would change the source tree.
         auto targetCanon = run.sourceInsideTarget ? s.disk().canonical(xTarget)
                                                   : Result<std::string>(std::string());
-        if (run.sourceInsideTarget && targetCanon &&
-            isWithin(*targetCanon, run.canonicalSource, sep)) {
+        if (run.sourceInsideTarget && !targetCanon) {
+            recordFailure(s, xTarget, describe("cannot resolve folder", targetCanon.error()));
+            continue;
+        }
+        if (run.sourceInsideTarget && isWithin(*targetCanon, run.canonicalSource, sep)) {
             recordFailure(s, xTarget, "target folder lies inside the source");
             continue;
         }

@@ -53,6 +53,13 @@ struct DiskOps {
         r.bits = (1u << 16) - 1;
         return r;
     }
+    // Opening, reading, creating, writing, closing and renaming files and
+    // making folders: what moves a file's bytes or makes room for them.
+    static DiskOps fileWork() {
+        return DiskOps(DiskOp::OpenRead) | DiskOp::Read | DiskOp::CreateNew | DiskOp::Write |
+               DiskOp::Close | DiskOp::Rename | DiskOp::MakeFolder | DiskOp::ReadWholeFile |
+               DiskOp::AppendToFile;
+    }
     // What changes the disk's contents and so can meet a full disk.
     static DiskOps writing() {
         return DiskOps(DiskOp::CreateNew) | DiskOp::MakeFolder | DiskOp::Write | DiskOp::Close |
