@@ -1,6 +1,7 @@
 #include "run/file_work.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "core/engine.h"
 #include "run/failures.h"
@@ -14,19 +15,21 @@ void fail(FileWork& w, const std::string& action, const IoError& e) {
     w.cause = describe(action, e);
 }
 
-// Copies in blocks, asking the monitor between them.
-ScanResult copyBytes(InputFile& in, OutputFile& out, ScanMonitor& monitor) {
+// Copies in blocks, asking the monitor between them. The buffer is sized to
+// the file: a tree of many small files must not pay for a megabyte each.
+ScanResult copyBytes(InputFile& in, OutputFile& out, ScanMonitor& monitor, uint64_t size) {
     ScanResult r;
-    std::vector<char> buf(size_t(1) << 20);
+    const size_t block = size_t(std::clamp<uint64_t>(size, 4096, uint64_t(1) << 20));
+    const auto buf = std::make_unique_for_overwrite<char[]>(block);
     for (;;) {
-        auto n = in.read(buf.data(), buf.size());
+        auto n = in.read(buf.get(), block);
         if (!n) {
             r.status = ScanStatus::ReadFailed;
             r.error = n.error();
             return r;
         }
         if (*n == 0) break;
-        if (Status w = out.write(buf.data(), *n); !w) {
+        if (Status w = out.write(buf.get(), *n); !w) {
             r.status = ScanStatus::WriteFailed;
             r.error = w.error();
             return r;
@@ -51,7 +54,7 @@ void performWork(Disk& disk, const Engine& engine, FileWork& w, ScanMonitor& mon
 
     const ScanResult scan = w.kind == FileWork::Kind::Transform
                                 ? engine.scan(**in, *temp->file, monitor)
-                                : copyBytes(**in, *temp->file, monitor);
+                                : copyBytes(**in, *temp->file, monitor, w.info.size);
     const Status closed = temp->file->close();
     temp->file.reset();
     in->reset();

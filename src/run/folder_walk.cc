@@ -297,19 +297,29 @@ void walkLevel(Session& s, FolderRun& run, const std::string& source, const std:
         }
 
         auto canonical = s.disk().canonical(xPath);
-        const std::string xCanon = canonical ? *canonical : xPath;
-        const bool skip = (!run.canonicalTarget.empty() && xCanon == run.canonicalTarget) ||
-                          targetWordy || holdsSystemWord(xPath);
+        const bool skip =
+            (canonical && !run.canonicalTarget.empty() && *canonical == run.canonicalTarget) ||
+            targetWordy || holdsSystemWord(xPath);
         if (skip) continue;
+        if (!canonical) {
+            // Without its real path the folder might be the target itself.
+            if (reportInOrder(s, run, xPath, describe("cannot resolve folder", canonical.error())) ==
+                Step::StopPass)
+                return;
+            continue;
+        }
 
         // With the source inside the target, a mirror folder may be the source
         // itself: writing there would change the source tree.
         if (run.sourceInsideTarget) {
             auto targetCanon = s.disk().canonical(xTarget);
-            if (targetCanon && isWithin(*targetCanon, run.canonicalSource, sep)) {
-                if (reportInOrder(s, run, xTarget, "target folder lies inside the source") ==
-                    Step::StopPass)
-                    return;
+            const std::string cause =
+                !targetCanon ? describe("cannot resolve folder", targetCanon.error())
+                : isWithin(*targetCanon, run.canonicalSource, sep)
+                    ? std::string("target folder lies inside the source")
+                    : std::string();
+            if (!cause.empty()) {
+                if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
                 continue;
             }
         }

@@ -167,12 +167,17 @@ RunOutcome cmdGo_Click(Session& s) {
     run.sourceInsideTarget = !run.canonicalTarget.empty() &&
                              run.canonicalSource != run.canonicalTarget &&
                              isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
-    ScanTopFolder(s, run, source, target);
-    if (s.Beeindigd) return endProgram(s);
-    ScanSubFolders(s, run, source, target);
-    if (!s.Beeindigd) pipe.finish();
-    s.ProgressRange_SET = false;
-    if (s.Beeindigd) return endProgram(s);
+    if (run.canonicalSource.empty() || run.canonicalTarget.empty()) {
+        // Without both real paths the walk could not keep out of its own target.
+        recordFailure(s, run.canonicalSource.empty() ? source : target, "cannot resolve folder");
+    } else {
+        ScanTopFolder(s, run, source, target);
+        if (s.Beeindigd) return endProgram(s);
+        ScanSubFolders(s, run, source, target);
+        if (!s.Beeindigd) pipe.finish();
+        s.ProgressRange_SET = false;
+        if (s.Beeindigd) return endProgram(s);
+    }
 
     const int elapsed = secondsSinceMidnight(s.clock().localNow()) - start;
     const int minutes = elapsed / 60;
