@@ -126,7 +126,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
             if (admission == Admission::Admitted) {
                 if (!showFileStarting(s, path)) return false;
                 pipe.await(*w);
-                if (w->stopped) return false;
+                if (w->stopped || s.Beeindigd) return false;  // Exit came while it ran
                 if (w->failed) {
                     if (w->diskFull) {
                         endOnFullDisk(s, path, w->cause);
@@ -146,7 +146,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
             // In place, an untransformed file is already where it belongs.
             if (w != nullptr) {
                 pipe.await(*w);
-                if (w->stopped) return false;
+                if (w->stopped || s.Beeindigd) return false;  // Exit came while it ran
                 if (w->failed) {
                     if (w->diskFull) {
                         endOnFullDisk(s, path, w->cause);
