@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cli_args.h"
+#include "app/front.h"
 #include "platform/clock.h"
 #include "platform/data_folder.h"
 #include "platform/environment.h"
@@ -25,21 +26,6 @@
 #include "ui/replacements/frm_replacements.h"
 
 namespace {
-
-// Raised by SIGINT or SIGTERM; acts as Exit at the next yield or within 100 ms.
-std::atomic<int> stopSignal{0};
-
-void onSignal(int signo) {
-    stopSignal.store(signo);
-}
-
-void installSignalHandlers() {
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
 
 const char* usage() {
     return "Usage: quillmask                          (the main window)\n"
@@ -57,23 +43,6 @@ const char* usage() {
            "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
            "missing settings file; 3 source or target missing or not creatable;\n"
            "4 ended by a fatal condition (full disk); 130/143 interrupted.\n";
-}
-
-int exitStatus(qm::RunOutcome outcome) {
-    if (const int sig = stopSignal.load(); sig != 0) return 128 + sig;
-    switch (outcome) {
-        case qm::RunOutcome::Completed:
-            return 0;
-        case qm::RunOutcome::CompletedWithFailures:
-            return 1;
-        case qm::RunOutcome::SourceMissing:
-        case qm::RunOutcome::TargetDeclined:
-        case qm::RunOutcome::TargetNotCreated:
-            return 3;
-        case qm::RunOutcome::Ended:
-            return 4;
-    }
-    return 4;
 }
 
 bool hasArgument(int argc, char** argv, const char* name) {
@@ -139,24 +108,20 @@ int main(int argc, char** argv) {
     qm::FrmReplacements editor(s);
     editor.attachTo(&window, window.openEditor);
 
-    installSignalHandlers();
-    window.watchStopSignal(&stopSignal);
+    qm::installStopSignals();
+    window.watchStopSignal(&qm::stopSignal());
     std::vector<std::string> problems;
     const qm::StartupMode mode = qm::startUp(s, env, args.commandLine, &problems);
     options->refresh();
     for (const auto& p : problems) std::fprintf(stderr, "quillmask: %s\n", p.c_str());
     switch (mode) {
         case qm::StartupMode::Ended:
-            std::fprintf(stderr,
-                         disk.stat(s.gInitFile).kind == qm::FileKind::Missing
-                             ? "Initialisatiebestand bestaat niet: %s\n"
-                             : "Initialisatiebestand kan niet worden gelezen: %s\n",
-                         s.gInitFile.c_str());
+            std::fprintf(stderr, "%s\n", qm::endedStartupMessage(disk, s.gInitFile).c_str());
             return 2;
         case qm::StartupMode::Interactive:
             window.showCentered();
             QApplication::exec();
-            return stopSignal.load() != 0 ? 128 + stopSignal.load() : 0;
+            return qm::stopSignal().load() != 0 ? 128 + qm::stopSignal().load() : 0;
         case qm::StartupMode::Unattended:
             break;
     }
@@ -167,5 +132,5 @@ int main(int argc, char** argv) {
     }
     window.showCentered();
     QApplication::processEvents();
-    return exitStatus(window.runUnattended());
+    return qm::exitStatusFor(window.runUnattended());
 }

@@ -72,12 +72,26 @@ Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cau
     }));
 }
 
-// Makes the output of a finished work the target; false when the run must end.
-bool moveWorkIntoPlace(Session& s, FileWork& w, const std::string& target) {
+// Makes the output of a finished work the target.
+void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& target) {
     const CopyResult moved = moveIntoPlace(s.disk(), w.tempPath, target);
     w.tempPath.clear();
     if (!moved.ok) recordFailure(s, target, moved.cause);
-    return true;
+}
+
+enum class Outcome { Done, Failed, End };
+
+// Waits for a file's work and takes its failure: a full disk or Exit ends the run.
+Outcome awaitOutcome(Session& s, Pipeline& pipe, FileWork& w, const std::string& path) {
+    pipe.await(w);
+    if (w.stopped || s.Beeindigd) return Outcome::End;  // Exit came while it ran
+    if (!w.failed) return Outcome::Done;
+    if (w.diskFull) {
+        endOnFullDisk(s, path, w.cause);
+        return Outcome::End;
+    }
+    recordFailure(s, path, w.cause);
+    return Outcome::Failed;
 }
 
 // One file of a level; levelTarget is the level's target folder. What can run
@@ -125,15 +139,9 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
             if (admission == Admission::DeclinedCounted) countNameSkip(s, name);
             if (admission == Admission::Admitted) {
                 if (!showFileStarting(s, path)) return false;
-                pipe.await(*w);
-                if (w->stopped || s.Beeindigd) return false;  // Exit came while it ran
-                if (w->failed) {
-                    if (w->diskFull) {
-                        endOnFullDisk(s, path, w->cause);
-                        return false;
-                    }
-                    recordFailure(s, path, w->cause);
-                } else {
+                const Outcome o = awaitOutcome(s, pipe, *w, path);
+                if (o == Outcome::End) return false;
+                if (o == Outcome::Done) {
                     s.BytePos = int64_t(info.size);
                     showFileTransformed(s, path, w->hits);
                     moveWorkIntoPlace(s, *w, target);
@@ -145,17 +153,9 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
         } else {
             // In place, an untransformed file is already where it belongs.
             if (w != nullptr) {
-                pipe.await(*w);
-                if (w->stopped || s.Beeindigd) return false;  // Exit came while it ran
-                if (w->failed) {
-                    if (w->diskFull) {
-                        endOnFullDisk(s, path, w->cause);
-                        return false;
-                    }
-                    recordFailure(s, path, w->cause);
-                } else {
-                    moveWorkIntoPlace(s, *w, target);
-                }
+                const Outcome o = awaitOutcome(s, pipe, *w, path);
+                if (o == Outcome::End) return false;
+                if (o == Outcome::Done) moveWorkIntoPlace(s, *w, target);
             }
             s.N_Files_Skipped.increment();
         }
