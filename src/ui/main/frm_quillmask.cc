@@ -365,7 +365,11 @@ void FrmQuillmask::notice(const std::string& text) {
 }
 
 void FrmQuillmask::yield() {
+    // A run yields after every small file; serving the queue (and so repainting
+    // the captions) about 60 times a second keeps the window live at no cost.
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < 14) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceEvents_.restart();
     checkStopSignal();
 }
 

@@ -2,6 +2,7 @@
 // The main window frmQuillmask: the source and target fields, the folder tree,
 // OK, Go and Exit, the two picture hotspots and the statistics area. It is the
 // run's MainView; the session it is attached to lives as long as the window.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
@@ -100,6 +101,7 @@ class FrmQuillmask : public QWidget, public MainView {
     RunOutcome lastOutcome_ = RunOutcome::Completed;
     const std::atomic<int>* stopSignal_ = nullptr;
     QTimer stopWatch_;
+    QElapsedTimer sinceEvents_;  // paces the run's yields to about 60 a second
 
     QLabel* lblPassword_1 = nullptr;
     QLabel* lblPassword_2 = nullptr;

@@ -319,7 +319,7 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     WindowHarness h;
     h.s->workerThreads = threads;
     h.write("names.txt", "Jan|Piet\r\n");
-    const QByteArray big = QByteArray("Jan ").repeated(1 << 20);  // 4 MB
+    const QByteArray big = QByteArray("Jan ").repeated(1 << 22);  // 16 MB
     h.write("src/a-big.txt", big);
     h.write("src/b-small.txt", "Jan");
     h.write("data/Init.dat",
@@ -328,13 +328,14 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     h.start();
     QTest::mouseClick(h.main<QPushButton>("cmdAnonymize"), Qt::LeftButton);
 
-    // Exit at the second yield inside the big file, while its output is being written.
+    // Exit at the second pass of the event loop inside the big file (the window
+    // serves it at most every 14 ms), while its output is being written.
     auto* files = h.main<QLabel>("lblFiles");
     const QString bigPath = q(h.path("src/a-big.txt"));
     int yieldsInBigFile = 0;
     QStringList outputDuringExit;
     EveryYield watch([&] {
-        if (files->text() != bigPath || ++yieldsInBigFile < 3) return false;
+        if (files->text() != bigPath || ++yieldsInBigFile < 2) return false;
         outputDuringExit = QDir(h.dir.path() + "/out").entryList(QDir::Files | QDir::Hidden);
         QTest::mouseClick(h.main<QPushButton>("cmdExit"), Qt::LeftButton);
         return true;
