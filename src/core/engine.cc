@@ -317,7 +317,8 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         const int64_t len = table.LeftLen[r];
         if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
         const std::string_view bytes = table.LeftBytes[r];
-        const std::string_view tail = r < table.LeftTail.size() ? table.LeftTail[r] : "";
+        const std::string_view tail =
+            r < table.LeftTail.size() ? std::string_view(table.LeftTail[r]) : std::string_view();
         if (int64_t(bytes.size()) >= len && isLiteral(bytes.substr(0, size_t(len)), tail, joker)) {
             entries.push_back({bytes.substr(0, size_t(len)), uint32_t(r)});
             std::string& right = impl->literalRight[r];
