@@ -358,7 +358,8 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         const int64_t len = table.LeftLen[r];
         if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
         const std::string_view bytes = table.LeftBytes[r];
-        const std::string_view tail = r < table.LeftTail.size() ? table.LeftTail[r] : "";
+        const std::string_view tail =
+            r < table.LeftTail.size() ? std::string_view(table.LeftTail[r]) : std::string_view();
         // (A text past MaxLeft or with bytes past LeftLen is left to the step rules.)
         if (int64_t(bytes.size()) == len && len <= table.MaxLeft && isLiteral(bytes, tail, joker)) {
             entries.push_back({bytes, uint32_t(r)});

@@ -81,8 +81,13 @@ bool isTempFileName(std::string_view name) {
 
 Result<TempFile> createTempFile(Disk& disk, const std::string& folder, uint32_t mode) {
     if (folder.empty()) return ioErrorFromErrno(ENOENT);  // never beside the root by accident
-    std::random_device seed;
-    std::mt19937_64 random(uint64_t(seed()) << 32 | seed());
+    // Seeded once per thread: opening the system's random source for every
+    // file would cost more than copying a small file. The exclusive creation
+    // below, not the randomness, is what makes a name safe.
+    thread_local std::mt19937_64 random = [] {
+        std::random_device seed;
+        return std::mt19937_64(uint64_t(seed()) << 32 | seed());
+    }();
     std::uniform_int_distribution<size_t> pick(0, kTempAlphabet.size() - 1);
     IoError last = ioErrorFromErrno(EEXIST);
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {

@@ -1,0 +1,62 @@
+// The settings reader on any bytes, from the data folder or named on the
+// command line: no crash, and what it read, written and read again in a fresh
+// session, gives the same settings.
+#include <cstdint>
+#include <string>
+
+#include "fuzz_session.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+struct Settings {
+    std::string source, target, list, separator;
+    int log = 0;
+    uint8_t joker = 0;
+    std::vector<qm::ExtensionEntry> extensions;
+    bool operator==(const Settings&) const = default;
+};
+
+Settings settingsOf(const qm::Session& s) {
+    return {s.sourcePath,        s.targetPath, s.SubstitutieFile, s.gSeparator,
+            s.chkLoggen.value(), s.gJoker,     s.extensions};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace qm;
+    if (size == 0) return 0;
+    const bool commandLine = (data[0] & 1) != 0;
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    fuzz::FuzzSession first;
+    first.disk.addFile("/list.txt", "Jan|X\r\nPiet|Y||\r\n");
+    if (commandLine) {
+        first.disk.addFile("/run.dat", bytes);
+        first.s.CommandLine_SET = true;
+        first.s.gInitFile = "/run.dat";
+    } else {
+        first.disk.addFile("/data/Init.dat", bytes);
+    }
+    ReadInitFile(first.s);
+    fuzz::require(!first.s.ReadingInitFile, "still reading after the reader returned");
+    fuzz::require(!first.s.Beeindigd, "a readable settings file ended the program");
+    fuzz::require(first.s.gJoker == 0 ||
+                      (first.s.gJoker <= 127 && first.s.gJoker != '\r' && first.s.gJoker != '\n'),
+                  "a wildcard that is no wildcard");
+    fuzz::require(first.s.chkLoggen.value() >= 0 && first.s.chkLoggen.value() <= 2,
+                  "a check box value out of range");
+
+    first.s.CommandLine_SET = false;
+    fuzz::require(bool(WriteInitFile(first.s)), "the settings could not be written");
+    const Settings written = settingsOf(first.s);
+
+    fuzz::FuzzSession second;
+    second.disk.addFile("/list.txt", "Jan|X\r\nPiet|Y||\r\n");
+    second.disk.addFile("/data/Init.dat", first.disk.contents("/data/Init.dat"));
+    ReadInitFile(second.s);
+    const Settings reread = settingsOf(second.s);
+    if (!(reread == written)) fuzz::fail("written settings read back differently");
+    return 0;
+}
