@@ -8,6 +8,8 @@ namespace {
 
 // Buffers start this small and grow to the block size, so small files stay cheap.
 constexpr size_t kFirstBuffer = size_t(64) << 10;
+// The least a read asks for.
+constexpr size_t kSmallRead = size_t(4) << 10;
 
 // Most pieces are a few bytes: copy them without a call.
 void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
@@ -153,12 +155,18 @@ bool Scanner::fill() {
             window_ = std::move(bigger);
             windowSize_ = size;
         }
-        Result<size_t> got = in_.read(window_.get() + end_, readSize_);
+        size_t want = readSize_;
+        if (readUpTo_ != UINT64_MAX) {
+            const uint64_t at = base_ + end_;
+            want = size_t(std::clamp<uint64_t>(readUpTo_ > at ? readUpTo_ - at : 0,
+                                               std::min(kSmallRead, readSize_), readSize_));
+        }
+        Result<size_t> got = in_.read(window_.get() + end_, want);
         if (!got) {
             readError_ = got.error();
             return false;
         }
-        const size_t n = std::min(*got, readSize_);
+        const size_t n = std::min(*got, want);
         if (n == 0) {
             eof_ = true;
             std::memset(window_.get() + end_, 0, e_.pad);

@@ -68,6 +68,9 @@ class Scanner {
 
     // From now on, hits at positions below `below` are appended to `to`.
     void record(std::vector<RecordedHit>* to, uint64_t below);
+    // Reads stay short of position upTo where they can (a scan that will stop
+    // near it need not read a whole block past it).
+    void limitReads(uint64_t upTo) { readUpTo_ = upTo; }
 
     uint64_t position() const { return base_ + pos_; }   // the next position to visit
     bool ended() const { return eof_ && pos_ >= end_; }  // the input ends at position()
@@ -101,6 +104,7 @@ class Scanner {
     std::vector<uint32_t> candidates_;
     std::vector<RecordedHit>* record_ = nullptr;
     uint64_t recordBelow_ = 0;
+    uint64_t readUpTo_ = UINT64_MAX;
 };
 
 }  // namespace qm
