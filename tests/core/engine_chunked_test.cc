@@ -103,12 +103,19 @@ bool sameForEveryCut(const Engine& engine, const std::vector<Cut>& cuts,
     return true;
 }
 
+// The thread sanitizer build looks for races, not for kinds of table: fewer cases.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kGeneratedTables = 50;
+#else
+constexpr int kGeneratedTables = 300;
+#endif
+
 const std::vector<Cut> kTinyCuts = {{1, 2, 1}, {1, 3, 0}, {2, 4, 2},  {3, 2, 1},
                                     {5, 3, 4}, {7, 2, 0}, {16, 4, 3}, {64, 3, 5}};
 
 TEST(EngineChunked, GeneratedTablesAgainstTheOracle) {
     Generator gen(20240612);
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < kGeneratedTables; ++n) {
         const int j = gen.below(100);
         const uint8_t joker = j < 65 ? '_' : j < 80 ? 0 : j < 90 ? 'a' : '\r';
         ReplacementRows rows = gen.rows(joker);

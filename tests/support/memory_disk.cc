@@ -18,6 +18,7 @@ struct MemoryDisk::Space {
     uint64_t used = 0;
     uint64_t capacity = UINT64_MAX;
     FileTime now{1000, 0};
+    uint64_t opens = 0;  // files opened for reading
 
     bool fits(uint64_t n) const { return used <= capacity && n <= capacity - used; }
 };
@@ -305,6 +306,11 @@ void MemoryDisk::setCapacity(uint64_t bytes) {
     std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     space_->capacity = bytes;
 }
+uint64_t MemoryDisk::readOpens() const {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
+    return space_->opens;
+}
+
 uint64_t MemoryDisk::usedBytes() const {
     std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     return space_->used;
@@ -352,6 +358,7 @@ Result<std::unique_ptr<InputFile>> MemoryDisk::openReadAt(const std::string& pat
     if (!r.node) return err(ENOENT);
     if (r.node->kind == FileKind::Folder) return err(EISDIR);
     if (r.node->kind != FileKind::File) return notRegular(r.node->kind);
+    ++space_->opens;
     return std::unique_ptr<InputFile>(std::make_unique<MemoryInput>(r.node, offset));
 }
 

@@ -29,6 +29,8 @@ public:
     // Space: writes that would take the total file bytes past capacity fail NoSpace.
     void setCapacity(uint64_t bytes);
     uint64_t usedBytes() const;
+    // Files opened for reading so far (openRead and openReadAt).
+    uint64_t readOpens() const;
     // The modification time given to what the Disk calls create or write.
     void setNow(FileTime now);
 
