@@ -2,8 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine.h"
@@ -176,6 +178,80 @@ void BM_EngineSameSmall(benchmark::State& state) {
     run(state, *engine, text(1000, 70).substr(0, 64 << 10));
 }
 BENCHMARK(BM_EngineSameSmall)->Unit(benchmark::kMicrosecond);
+
+// A large input in memory, opened at any offset for the chunked scan.
+class ViewInput : public InputFile {
+  public:
+    ViewInput(std::string_view data, uint64_t at)
+        : data_(data), at_(std::min<uint64_t>(at, data.size())) {}
+    Result<size_t> read(void* buf, size_t n) override {
+        const size_t k = std::min<uint64_t>(n, data_.size() - at_);
+        std::memcpy(buf, data_.data() + at_, k);
+        at_ += k;
+        return k;
+    }
+
+  private:
+    std::string_view data_;
+    uint64_t at_;
+};
+
+// Takes the output and keeps only its size.
+class CountingOutput : public OutputFile {
+  public:
+    Status write(const void*, size_t n) override {
+        bytes += n;
+        return {};
+    }
+    Status close() override { return {}; }
+    uint64_t bytes = 0;
+};
+
+// 64 MB of the name-dense text with 1,000 rows.
+const std::string& largeText() {
+    static const std::string big = [] {
+        const std::string piece = text(1000, 70);
+        std::string s;
+        while (s.size() < (size_t(64) << 20)) s += piece;
+        return s;
+    }();
+    return big;
+}
+
+// The chunked scan on 1, 2, 4 and all threads; range 0 is the plain scan.
+void BM_ChunkedLarge(benchmark::State& state) {
+    const auto engine = compiled(nameRows(1000, 20));
+    const std::string& input = largeText();
+    const ChunkReader open = [&input](uint64_t at) -> Result<std::unique_ptr<InputFile>> {
+        return std::unique_ptr<InputFile>(std::make_unique<ViewInput>(input, at));
+    };
+    ChunkOptions options;
+    options.threads = int(state.range(0));
+    uint64_t hits = 0;
+    for (auto _ : state) {
+        CountingOutput out;
+        NoMonitor monitor;
+        ScanResult r;
+        if (options.threads == 0) {
+            ViewInput in(input, 0);
+            r = engine->scan(in, out, monitor);
+        } else {
+            r = engine->scanChunked(open, input.size(), out, monitor, options);
+        }
+        hits = r.hits;
+        benchmark::DoNotOptimize(out.bytes);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_ChunkedLarge)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(int(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Compile(benchmark::State& state) {
     ReplacementTable table;

@@ -4,6 +4,7 @@
 // per run. At every position the lowest-numbered row that matches there wins;
 // after a hit, matching goes on right after the bytes it took.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,14 +17,14 @@ namespace qm {
 // Asked by the engine between pieces of work (at least every kCheckInterval
 // input bytes, and once at the end); returns true when the scan must stop.
 class ScanMonitor {
-public:
+  public:
     virtual ~ScanMonitor() = default;
     // position: input bytes fully handled so far; hits: replacements so far.
     virtual bool check(uint64_t position, uint64_t hits) = 0;
 };
 
 class NoMonitor : public ScanMonitor {
-public:
+  public:
     bool check(uint64_t, uint64_t) override { return false; }
 };
 
@@ -42,8 +43,24 @@ struct EngineOptions {
     bool prefilter = true;               // skip positions where no row can start
 };
 
+// Opens the input so that its first read starts at a byte offset (past the
+// end: at the end). The chunked scan calls it from its threads, several at once.
+using ChunkReader = std::function<Result<std::unique_ptr<InputFile>>(uint64_t offset)>;
+
+// How the chunked scan cuts an input into chunks that are scanned side by side.
+struct ChunkOptions {
+    int threads = 1;                              // scanning threads; 1: the plain scan
+    uint64_t threshold = uint64_t(4) << 20;       // smaller inputs get the plain scan
+    uint64_t minChunk = uint64_t(1) << 20;        // a chunk holds at least this much input
+    uint64_t maxChunk = uint64_t(4) << 20;        // and at most this much
+    uint64_t memoryBudget = uint64_t(256) << 20;  // output held at once, in the worst case
+    // Bytes after a chunk's start within which its scan is joined to the one
+    // before it (which runs on that far past its chunk's end); 0: from the table.
+    uint64_t syncWindow = 0;
+};
+
 class Engine {
-public:
+  public:
     static constexpr uint64_t kCheckInterval = 64 * 1024;
 
     // Compiles the table with wildcard code joker (0: no wildcard).
@@ -54,13 +71,25 @@ public:
     // written but not closed.
     ScanResult scan(InputFile& in, OutputFile& out, ScanMonitor& monitor) const;
 
+    // The output and hits of scan() over the whole input, with the input cut
+    // into chunks that options.threads threads scan at once, each as if the scan
+    // had reached its first byte; each chunk is joined to the one before at the
+    // first position both scans visit. size is the input's size; an input that
+    // turns out shorter fails the scan (ReadFailed). out is written on the
+    // calling thread only, and monitor is asked there only, every few
+    // milliseconds, with the input bytes joined into the output so far. With one
+    // thread, a small input, or a table that could make the held output too
+    // large, this is the plain scan of open(0).
+    ScanResult scanChunked(const ChunkReader& open, uint64_t size, OutputFile& out,
+                           ScanMonitor& monitor, const ChunkOptions& options) const;
+
     // The whole transformation of an input in memory.
     std::string transform(std::string_view input, uint64_t* hits = nullptr) const;
 
     ~Engine();
     struct Impl;
 
-private:
+  private:
     explicit Engine(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

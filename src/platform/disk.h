@@ -57,6 +57,11 @@ public:
     // Opens a plain file for reading; refuses links and special files
     // (never blocks on a FIFO).
     virtual Result<std::unique_ptr<InputFile>> openRead(const std::string& path) = 0;
+    // openRead, with the first read starting at byte offset (at or past the end,
+    // reads give nothing). This one reads up to the offset and drops what it
+    // read; a Disk that can seek does better.
+    virtual Result<std::unique_ptr<InputFile>> openReadAt(const std::string& path,
+                                                         uint64_t offset);
     // Creates a new file exclusively (fails with AlreadyExists when anything is there).
     virtual Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
                                                          uint32_t mode = 0644) = 0;

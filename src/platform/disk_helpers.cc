@@ -1,5 +1,6 @@
 #include <errno.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ std::string parentFolder(const std::string& path) {
 }
 
 }  // namespace
+
+Result<std::unique_ptr<InputFile>> Disk::openReadAt(const std::string& path, uint64_t offset) {
+    auto in = openRead(path);
+    if (!in) return in.error();
+    std::vector<char> buf(size_t(std::min<uint64_t>(offset, 64 * 1024)));
+    while (offset > 0) {
+        auto n = (*in)->read(buf.data(), size_t(std::min<uint64_t>(offset, buf.size())));
+        if (!n) return n.error();
+        if (*n == 0) break;
+        offset -= *n;
+    }
+    return in;
+}
 
 Result<uint64_t> folderSize(Disk& disk, const std::string& path) {
     auto top = disk.list(path);

@@ -205,11 +205,20 @@ Result<std::vector<DirEntry>> RealDisk::list(const std::string& path) {
 }
 
 Result<std::unique_ptr<InputFile>> RealDisk::openRead(const std::string& path) {
+    return openReadAt(path, 0);
+}
+
+Result<std::unique_ptr<InputFile>> RealDisk::openReadAt(const std::string& path, uint64_t offset) {
     FileInfo info = lstat(path);
     if (info.kind != FileKind::File && info.kind != FileKind::Missing) return refusalFor(info.kind);
     auto fd = openPlain(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (!fd) return fd.error();
-    return std::unique_ptr<InputFile>(std::make_unique<PosixInput>(*fd));
+    auto in = std::make_unique<PosixInput>(*fd);  // closes it on every way out
+    if (offset > 0) {
+        if (offset > uint64_t(INT64_MAX)) return ioErrorFromErrno(EINVAL);
+        if (::lseek(*fd, off_t(offset), SEEK_SET) < 0) return lastError();
+    }
+    return std::unique_ptr<InputFile>(std::move(in));
 }
 
 Result<std::unique_ptr<OutputFile>> RealDisk::createNew(const std::string& path, uint32_t mode) {

@@ -12,6 +12,8 @@ class RealDisk : public Disk {
     FileInfo lstat(const std::string& path) override;
     Result<std::vector<DirEntry>> list(const std::string& path) override;
     Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override;
+    Result<std::unique_ptr<InputFile>> openReadAt(const std::string& path,
+                                                  uint64_t offset) override;
     Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
                                                   uint32_t mode = 0644) override;
     Status makeFolder(const std::string& path) override;

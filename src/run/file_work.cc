@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "run/failures.h"
+#include "run/thread_share.h"
 
 namespace qm {
 namespace {
@@ -44,6 +45,23 @@ ScanResult copyBytes(InputFile& in, OutputFile& out, ScanMonitor& monitor, uint6
     return r;
 }
 
+// The engine over the file: in chunks on several threads when the file is large
+// enough and threads are to be had, otherwise the plain scan of `in`.
+ScanResult transformBytes(Disk& disk, const Engine& engine, const FileWork& w, InputFile& in,
+                          OutputFile& out, ScanMonitor& monitor) {
+    ChunkOptions options;
+    if (w.threads <= 1 || w.info.size < options.threshold) return engine.scan(in, out, monitor);
+    const int borrowed = w.share != nullptr ? w.share->take(w.threads - 1) : w.threads - 1;
+    if (borrowed == 0) return engine.scan(in, out, monitor);
+    options.threads = 1 + borrowed;
+    const std::string& path = w.source;
+    const ScanResult r = engine.scanChunked(
+        [&disk, &path](uint64_t offset) { return disk.openReadAt(path, offset); }, w.info.size,
+        out, monitor, options);
+    if (w.share != nullptr) w.share->give(borrowed);
+    return r;
+}
+
 }  // namespace
 
 void performWork(Disk& disk, const Engine& engine, FileWork& w, ScanMonitor& monitor) {
@@ -53,7 +71,7 @@ void performWork(Disk& disk, const Engine& engine, FileWork& w, ScanMonitor& mon
     if (!temp) return fail(w, "cannot write", temp.error());
 
     const ScanResult scan = w.kind == FileWork::Kind::Transform
-                                ? engine.scan(**in, *temp->file, monitor)
+                                ? transformBytes(disk, engine, w, **in, *temp->file, monitor)
                                 : copyBytes(**in, *temp->file, monitor, w.info.size);
     const Status closed = temp->file->close();
     temp->file.reset();

@@ -13,6 +13,7 @@ namespace qm {
 
 class Engine;
 class ScanMonitor;
+class ThreadShare;
 
 struct FileWork {
     enum class Kind { Transform, Copy };
@@ -20,6 +21,11 @@ struct FileWork {
     std::string source;        // full path of the source file
     FileInfo info;             // as listed: size, time and mode
     std::string targetFolder;  // the temporary file goes here
+    // A file above the chunking threshold is scanned in chunks on up to this
+    // many threads, the one doing the work included; with a share, the threads
+    // beyond that one are borrowed from it.
+    int threads = 1;
+    ThreadShare* share = nullptr;
 
     // What the work found.
     std::string tempPath;  // the complete output, when it succeeded

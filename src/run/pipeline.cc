@@ -1,5 +1,6 @@
 #include "run/pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "run/file_monitor.h"
@@ -25,7 +26,8 @@ private:
 
 }  // namespace
 
-Pipeline::Pipeline(Session& s, const Engine& engine, int threads) : s_(s), engine_(engine) {
+Pipeline::Pipeline(Session& s, const Engine& engine, int threads)
+    : s_(s), engine_(engine), threads_(std::max(1, threads)), share_(threads - 1) {
     if (threads <= 1) return;
     window_ = size_t(threads) * 4;
     workers_.reserve(size_t(threads));
@@ -49,6 +51,8 @@ bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
         return ok;
     }
     if (work) {
+        work->threads = threads_;
+        work->share = &share_;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(work.get());

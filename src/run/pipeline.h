@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run/file_work.h"
+#include "run/thread_share.h"
 
 namespace qm {
 
@@ -54,6 +55,8 @@ private:
     Session& s_;
     const Engine& engine_;
     size_t window_ = 0;
+    int threads_ = 1;
+    ThreadShare share_;  // threads for large files beyond the pool's own
     std::deque<Step> pending_;
 
     std::mutex mutex_;

@@ -95,6 +95,7 @@ ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& Fil
     work.source = res.path;
     work.info = info;
     work.targetFolder = outputFolder;
+    work.threads = s.workerThreads;
     FileMonitor monitor(s);
     performWork(s.disk(), engine, work, monitor);
     if (work.stopped) {

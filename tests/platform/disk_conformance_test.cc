@@ -142,8 +142,8 @@ std::string run(World& w, const Step& s) {
             out += (out.empty() ? "" : " ") + x.name + ":" + kindName(x.kind);
         return out;
     }
-    if (op == "open") {
-        auto f = d.openRead(a);
+    if (op == "open" || op == "openat") {
+        auto f = op == "open" ? d.openRead(a) : d.openReadAt(a, std::stoull(s.b));
         if (!f) return errorName(f.error());
         std::string out;
         char buf[2];
@@ -218,6 +218,15 @@ const Step kScript[] = {
     {"open", "d", "", "IsAFolder"},
     {"open", "none", "", "NotFound"},
     {"open", "f/x", "", "NotAFolder"},
+    {"openat", "f", "0", "abc"},
+    {"openat", "f", "1", "bc"},
+    {"openat", "f", "3", ""},
+    {"openat", "f", "9", ""},
+    {"openat", "ld/g", "1", "2"},
+    {"openat", "lf", "1", "NotRegular"},
+    {"openat", "p", "0", "NotRegular"},
+    {"openat", "d", "1", "IsAFolder"},
+    {"openat", "none", "1", "NotFound"},
     {"read", "f", "", "abc"},
     {"read", "lf", "", "NotRegular"},
 

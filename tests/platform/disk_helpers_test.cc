@@ -1,8 +1,11 @@
-// folderSize, replaceFileContents and createTempFile, on the in-memory disk.
+// folderSize, replaceFileContents, createTempFile and the plain openReadAt, on
+// the in-memory disk.
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "platform/disk.h"
 #include "support/memory_disk.h"
@@ -26,6 +29,30 @@ TEST(FolderSize, CountsPlainFilesBelowOnly) {
     EXPECT_EQ(folderSize(d, "/t/sub").value(), 4u);
     EXPECT_EQ(folderSize(d, "/missing").error().kind, IoError::Kind::NotFound);
     EXPECT_EQ(folderSize(d, "/t/a").error().kind, IoError::Kind::NotAFolder);
+}
+
+// The Disk's own openReadAt, for disks that can't seek: it reads its way there.
+TEST(OpenReadAt, ReadsUpToTheOffsetAndDropsIt) {
+    MemoryDisk d;
+    std::string bytes;
+    for (int i = 0; i < 200'000; ++i) bytes.push_back(char('a' + i % 23));
+    d.addFile("/t/f", bytes);
+    for (uint64_t offset : {0, 1, 65'535, 65'536, 150'001, 199'999, 200'000, 300'000}) {
+        auto in = d.Disk::openReadAt("/t/f", offset);
+        ASSERT_TRUE(in.ok()) << offset;
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            auto n = (*in)->read(buf, sizeof buf);
+            ASSERT_TRUE(n.ok());
+            if (*n == 0) break;
+            got.append(buf, *n);
+        }
+        EXPECT_TRUE(got == bytes.substr(std::min<size_t>(offset, bytes.size()))) << offset;
+    }
+    d.addSymlink("/t/l", "/t/f");
+    EXPECT_EQ(d.Disk::openReadAt("/t/l", 5).error().kind, IoError::Kind::NotRegular);
+    EXPECT_EQ(d.Disk::openReadAt("/t/none", 5).error().kind, IoError::Kind::NotFound);
 }
 
 TEST(TempFile, NamesAreShortUniqueAndExclusive) {

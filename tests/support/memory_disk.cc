@@ -18,6 +18,7 @@ struct MemoryDisk::Space {
     uint64_t used = 0;
     uint64_t capacity = UINT64_MAX;
     FileTime now{1000, 0};
+    uint64_t opens = 0;  // files opened for reading
 
     bool fits(uint64_t n) const { return used <= capacity && n <= capacity - used; }
 };
@@ -92,7 +93,8 @@ FileInfo infoOf(const MemoryDisk::Node& n) {
 
 class MemoryInput : public InputFile {
   public:
-    explicit MemoryInput(std::shared_ptr<MemoryDisk::Node> node) : node_(std::move(node)) {}
+    MemoryInput(std::shared_ptr<MemoryDisk::Node> node, uint64_t at)
+        : node_(std::move(node)), pos_(at) {}
     Result<size_t> read(void* buf, size_t n) override {
         std::lock_guard<std::recursive_mutex> lock(node_->space->mutex);
         const std::string& b = node_->bytes;
@@ -105,7 +107,7 @@ class MemoryInput : public InputFile {
 
   private:
     std::shared_ptr<MemoryDisk::Node> node_;
-    size_t pos_ = 0;
+    uint64_t pos_;
 };
 
 class MemoryOutput : public OutputFile {
@@ -304,6 +306,11 @@ void MemoryDisk::setCapacity(uint64_t bytes) {
     std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     space_->capacity = bytes;
 }
+uint64_t MemoryDisk::readOpens() const {
+    std::lock_guard<std::recursive_mutex> lock(space_->mutex);
+    return space_->opens;
+}
+
 uint64_t MemoryDisk::usedBytes() const {
     std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     return space_->used;
@@ -340,13 +347,19 @@ Result<std::vector<DirEntry>> MemoryDisk::list(const std::string& path) {
 }
 
 Result<std::unique_ptr<InputFile>> MemoryDisk::openRead(const std::string& path) {
+    return openReadAt(path, 0);
+}
+
+Result<std::unique_ptr<InputFile>> MemoryDisk::openReadAt(const std::string& path,
+                                                          uint64_t offset) {
     std::lock_guard<std::recursive_mutex> lock(space_->mutex);
     Resolved r = resolve(path, false);
     if (r.failed) return r.error;
     if (!r.node) return err(ENOENT);
     if (r.node->kind == FileKind::Folder) return err(EISDIR);
     if (r.node->kind != FileKind::File) return notRegular(r.node->kind);
-    return std::unique_ptr<InputFile>(std::make_unique<MemoryInput>(r.node));
+    ++space_->opens;
+    return std::unique_ptr<InputFile>(std::make_unique<MemoryInput>(r.node, offset));
 }
 
 Result<std::unique_ptr<OutputFile>> MemoryDisk::createNew(const std::string& path, uint32_t mode) {

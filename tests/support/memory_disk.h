@@ -29,6 +29,8 @@ public:
     // Space: writes that would take the total file bytes past capacity fail NoSpace.
     void setCapacity(uint64_t bytes);
     uint64_t usedBytes() const;
+    // Files opened for reading so far (openRead and openReadAt).
+    uint64_t readOpens() const;
     // The modification time given to what the Disk calls create or write.
     void setNow(FileTime now);
 
@@ -36,6 +38,8 @@ public:
     FileInfo lstat(const std::string& path) override;
     Result<std::vector<DirEntry>> list(const std::string& path) override;
     Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override;
+    Result<std::unique_ptr<InputFile>> openReadAt(const std::string& path,
+                                                 uint64_t offset) override;
     Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
                                                  uint32_t mode = 0644) override;
     Status makeFolder(const std::string& path) override;

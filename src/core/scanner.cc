@@ -1,0 +1,276 @@
+#include "core/scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qm {
+namespace {
+
+// Buffers start this small and grow to the block size, so small files stay cheap.
+constexpr size_t kFirstBuffer = size_t(64) << 10;
+// The least a read asks for.
+constexpr size_t kSmallRead = size_t(4) << 10;
+
+// Most pieces are a few bytes: copy them without a call.
+void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+}  // namespace
+
+OutputSink::OutputSink(OutputFile& out, size_t capacity)
+    : out_(out),
+      capacity_(capacity),
+      size_(std::min(capacity, kFirstBuffer)),
+      buffer_(new uint8_t[size_]) {}
+
+void OutputSink::put(const void* data, size_t n) {
+    if (n == 0 || failed_) return;
+    if (used_ + n > size_ && size_ < capacity_) grow(used_ + n);
+    if (used_ + n > size_) {
+        flush();
+        if (n >= size_) {
+            write(data, n);
+            return;
+        }
+    }
+    copySmall(buffer_.get() + used_, static_cast<const uint8_t*>(data), n);
+    used_ += n;
+}
+
+void OutputSink::flush() {
+    if (used_ > 0) write(buffer_.get(), used_);
+    used_ = 0;
+}
+
+void OutputSink::grow(size_t atLeast) {
+    const size_t size = std::min(capacity_, std::max(atLeast, 2 * size_));
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
+    std::memcpy(bigger.get(), buffer_.get(), used_);
+    buffer_ = std::move(bigger);
+    size_ = size;
+}
+
+void OutputSink::write(const void* data, size_t n) {
+    if (failed_) return;
+    Status st = out_.write(data, n);
+    if (!st) {
+        failed_ = true;
+        error_ = st.error();
+        return;
+    }
+    written_ += n;
+}
+
+Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
+                 uint64_t start, uint64_t sizeHint)
+    : e_(e),
+      in_(in),
+      monitor_(monitor),
+      block_(size_t(std::clamp<uint64_t>(sizeHint, 1, std::max<size_t>(1, e.options.blockSize)))),
+      readSize_(std::min(block_, kFirstBuffer)),
+      windowSize_(2 * e.need + readSize_ + 64),
+      window_(new uint8_t[windowSize_]),
+      sink_(out, block_),
+      base_(start),
+      lastCheck_(start) {
+    memos_.tail.resize(e.general.size());
+}
+
+ScanResult Scanner::run() {
+    ScanStatus status = advance(UINT64_MAX);
+    if (status == ScanStatus::Completed) status = flush();
+    if (status == ScanStatus::Completed && monitor_.check(position(), hits_))
+        status = ScanStatus::Stopped;
+    return result(status);
+}
+
+ScanStatus Scanner::advance(uint64_t until) {
+    // Checking twice per interval keeps the gap below it even across a long hit.
+    constexpr uint64_t kStep = Engine::kCheckInterval / 2;
+    while (position() < until) {
+        if (!fill()) return ScanStatus::ReadFailed;
+        if (pos_ >= end_) break;  // the end of the input
+        const size_t safe = eof_ ? end_ : end_ - e_.need + 1;
+        const uint64_t at = position();
+        size_t limit = std::min<size_t>(safe, pos_ + size_t(lastCheck_ + kStep - at));
+        if (until - at < limit - pos_) limit = pos_ + size_t(until - at);
+        process(limit);
+        if (sink_.failed()) return ScanStatus::WriteFailed;
+        if (position() >= lastCheck_ + kStep) {
+            lastCheck_ = position();
+            if (monitor_.check(lastCheck_, hits_)) return ScanStatus::Stopped;
+        }
+    }
+    return ScanStatus::Completed;
+}
+
+ScanStatus Scanner::flush() {
+    sink_.flush();
+    return sink_.failed() ? ScanStatus::WriteFailed : ScanStatus::Completed;
+}
+
+void Scanner::record(std::vector<RecordedHit>* to, uint64_t below) {
+    record_ = to;
+    recordBelow_ = below;
+}
+
+ScanResult Scanner::result(ScanStatus status) const {
+    ScanResult r;
+    r.status = status;
+    r.hits = hits_;
+    r.bytesRead = bytesRead_;
+    r.bytesWritten = sink_.written();
+    if (status == ScanStatus::ReadFailed) r.error = readError_;
+    if (status == ScanStatus::WriteFailed) r.error = sink_.error();
+    return r;
+}
+
+// Reads until `need` bytes lie beyond the position or the input has ended.
+bool Scanner::fill() {
+    while (!eof_ && end_ - pos_ < e_.need) {
+        // Room for a read and, after it, for the zeros of the end.
+        if (windowSize_ - end_ < readSize_ + e_.need + 1) {
+            std::memmove(window_.get(), window_.get() + pos_, end_ - pos_);
+            base_ += pos_;
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        if (windowSize_ - end_ < readSize_ + e_.need + 1) {
+            const size_t size = 2 * e_.need + readSize_ + 64;
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
+            std::memcpy(bigger.get(), window_.get(), end_);
+            window_ = std::move(bigger);
+            windowSize_ = size;
+        }
+        size_t want = readSize_;
+        if (readUpTo_ != UINT64_MAX) {
+            const uint64_t at = base_ + end_;
+            want = size_t(std::clamp<uint64_t>(readUpTo_ > at ? readUpTo_ - at : 0,
+                                               std::min(kSmallRead, readSize_), readSize_));
+        }
+        Result<size_t> got = in_.read(window_.get() + end_, want);
+        if (!got) {
+            readError_ = got.error();
+            return false;
+        }
+        const size_t n = std::min(*got, want);
+        if (n == 0) {
+            eof_ = true;
+            std::memset(window_.get() + end_, 0, e_.pad);
+        } else {
+            end_ += n;
+            bytesRead_ += n;
+            if (n == readSize_ && readSize_ < block_) readSize_ = std::min(block_, 2 * readSize_);
+        }
+    }
+    return true;
+}
+
+// Handles the positions before limit (a hit may carry the position past it).
+void Scanner::process(size_t limit) {
+    const uint8_t* w = window_.get();
+    size_t p = pos_, copyFrom = pos_;
+    auto note = [&](size_t q, size_t taken) {
+        if (record_ != nullptr && base_ + q < recordBelow_)
+            record_->push_back({base_ + q, sink_.taken(), uint32_t(taken)});
+    };
+    if (!e_.options.prefilter) {
+        while (p < limit) {
+            const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
+            if (taken > 0) note(p, taken);
+            p += taken > 0 ? taken : 1;
+            if (taken > 0) copyFrom = p;
+        }
+    } else {
+        // Candidates of the 64 bytes from `block` on, those before p cleared.
+        const StartFilter& filter = e_.filter;
+        size_t block = p;
+        uint64_t bits = 0;
+        bool loaded = false;
+        while (p < limit) {
+            if (!loaded || p >= block + 64) {
+                block = p;
+                bits = filter.block(w + block, std::min<size_t>(64, limit - block));
+                loaded = true;
+            } else {
+                bits &= ~uint64_t(0) << (p - block);
+            }
+            if (bits == 0) {
+                p = std::max(p, std::min(block + 64, limit));
+                loaded = false;
+                continue;
+            }
+            const size_t q = block + size_t(__builtin_ctzll(bits));
+            if (!filter.canStart(w[q])) {
+                p = q + 1;
+                continue;
+            }
+            const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
+            if (taken > 0) note(q, taken);
+            p = q + (taken > 0 ? taken : 1);
+            if (taken > 0) copyFrom = p;
+        }
+    }
+    sink_.put(w + copyFrom, p - copyFrom);
+    pos_ = p;
+}
+
+// Tries the rows at s; on a hit writes the pending copied bytes and the
+// replacement and returns the bytes taken.
+size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
+    LiteralMatch lit;
+    if (!e_.trie.empty()) lit = e_.trie.match(s);
+    if (!e_.generalIndex.empty()) {
+        // The general rows whose prefix is here; only those below the literal
+        // row can win, tried in row order.
+        candidates_.clear();
+        e_.generalIndex.matchAll(s, kNoRow, candidates_);
+        if (candidates_.size() > 1) std::sort(candidates_.begin(), candidates_.end());
+        for (const uint32_t gi : candidates_) {
+            const GeneralRow& g = e_.general[gi];
+            if (g.row >= lit.row) break;
+            const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
+            if (taken <= 0) continue;
+            sink_.put(pending, pendingSize);
+            writeGeneral(g, s);
+            ++hits_;
+            return size_t(taken);
+        }
+    }
+    if (lit.row == kNoRow) return 0;
+    sink_.put(pending, pendingSize);
+    const std::string& right = e_.literalRight[lit.row];
+    sink_.put(right.data(), right.size());
+    ++hits_;
+    return lit.length;
+}
+
+void Scanner::writeGeneral(const GeneralRow& g, const uint8_t* s) {
+    const uint8_t joker = e_.context.joker;
+    const std::string& right = g.right;
+    size_t from = 0;
+    for (size_t q = 0; q < right.size(); ++q) {
+        if (joker == 0 || uint8_t(right[q]) != joker) continue;
+        sink_.put(right.data() + from, q - from);
+        const int64_t fromRun = std::min(capture_.count, capture_.runLength);
+        sink_.put(s + capture_.run, size_t(fromRun));
+        sink_.put(capture_.extra.data(), size_t(capture_.count - fromRun));
+        from = q + 1;
+    }
+    sink_.put(right.data() + from, right.size() - from);
+}
+
+}  // namespace qm

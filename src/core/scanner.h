@@ -1,0 +1,110 @@
+#pragma once
+// One scan, shared by the plain and the chunked scan: a window over the input
+// that keeps `need` bytes of look-ahead beyond the position (zeros after the
+// input's end), the rows tried at each position, and the output gathered into
+// blocks. Positions are absolute input positions: a scan may start anywhere,
+// as if a scan from the input's first byte had reached that position, and it
+// can be run piece by piece up to chosen positions. Not for use outside core/.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/engine_impl.h"
+
+namespace qm {
+
+// Gathers output and writes it in blocks; after a failure it takes nothing more.
+class OutputSink {
+  public:
+    OutputSink(OutputFile& out, size_t capacity);
+
+    void put(const void* data, size_t n);
+    void flush();
+
+    bool failed() const { return failed_; }
+    const IoError& error() const { return error_; }
+    uint64_t written() const { return written_; }
+    // Bytes taken so far, written or still gathered.
+    uint64_t taken() const { return written_ + used_; }
+
+  private:
+    void grow(size_t atLeast);
+    void write(const void* data, size_t n);
+
+    OutputFile& out_;
+    const size_t capacity_;  // the most the buffer grows to
+    size_t size_;            // the buffer's current size
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t used_ = 0;
+    uint64_t written_ = 0;
+    bool failed_ = false;
+    IoError error_;
+};
+
+// A hit as the chunked scan records it: its position, the bytes it took, and
+// the scan's output bytes up to the end of its replacement.
+struct RecordedHit {
+    uint64_t at = 0;
+    uint64_t outEnd = 0;
+    uint32_t taken = 0;
+};
+
+class Scanner {
+  public:
+    // The input's first byte is at position start. sizeHint: about how many bytes
+    // the scan will read, so that a small scan gets small buffers.
+    Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
+            uint64_t start = 0, uint64_t sizeHint = UINT64_MAX);
+
+    // The rest of the input: the output flushed, the final check made.
+    ScanResult run();
+
+    // Handles positions until the next one to visit is at or after `until` (a hit
+    // may carry it past), or the input has ended. Completed, Stopped (the
+    // monitor said so), ReadFailed or WriteFailed.
+    ScanStatus advance(uint64_t until);
+    // Writes out what is gathered; WriteFailed when that (or an earlier write) failed.
+    ScanStatus flush();
+
+    // From now on, hits at positions below `below` are appended to `to`.
+    void record(std::vector<RecordedHit>* to, uint64_t below);
+    // Reads stay short of position upTo where they can (a scan that will stop
+    // near it need not read a whole block past it).
+    void limitReads(uint64_t upTo) { readUpTo_ = upTo; }
+
+    uint64_t position() const { return base_ + pos_; }   // the next position to visit
+    bool ended() const { return eof_ && pos_ >= end_; }  // the input ends at position()
+    uint64_t outputSize() const { return sink_.taken(); }
+    uint64_t hits() const { return hits_; }
+
+    ScanResult result(ScanStatus status) const;
+
+  private:
+    bool fill();
+    void process(size_t limit);
+    size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
+    void writeGeneral(const GeneralRow& g, const uint8_t* s);
+
+    const Engine::Impl& e_;
+    InputFile& in_;
+    ScanMonitor& monitor_;
+    const size_t block_;
+    size_t readSize_;  // grows to block_ while reads come back full
+    size_t windowSize_;
+    std::unique_ptr<uint8_t[]> window_;  // only the data and the zeros after its end are read
+    OutputSink sink_;
+    size_t pos_ = 0, end_ = 0;  // the position and the end of the data, in the window
+    uint64_t base_ = 0;         // input position of window_[0]
+    uint64_t lastCheck_ = 0;    // position of the last stop check
+    bool eof_ = false;
+    uint64_t bytesRead_ = 0, hits_ = 0;
+    IoError readError_;
+    GeneralMemos memos_;
+    Capture capture_;
+    std::vector<uint32_t> candidates_;
+    std::vector<RecordedHit>* record_ = nullptr;
+    uint64_t recordBelow_ = 0;
+    uint64_t readUpTo_ = UINT64_MAX;
+};
+
+}  // namespace qm

@@ -1,0 +1,124 @@
+// Files above the chunking threshold, alone and in a tree, run with one thread
+// and with several: the targets, the log, the captions, the counters and the
+// outcome are equal, and with several threads the large files were scanned in
+// chunks.
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "core/engine.h"
+#include "run_fixture.h"
+
+namespace qm::testing {
+namespace {
+
+// About 5 MB of words and names; "Klaas" starts wildcard matches that run to
+// the next "Jan", across chunk edges here and there.
+const std::string& largeText() {
+    static const std::string text = [] {
+        std::mt19937 rng(3);
+        const char* words[] = {"Jan ", "Piet ", "Klaas ", "en ", "de ", "\r\n", "Jansen ", "van "};
+        std::string t;
+        while (t.size() < (size_t(5) << 20)) t += words[rng() % 8];
+        return t;
+    }();
+    return text;
+}
+
+struct RunRecord {
+    RunOutcome outcome;
+    std::string tree;
+    std::map<std::string, std::string> contents;
+    std::vector<std::string> log;
+    std::vector<std::string> files, totals;
+    std::string percentage;
+    int32_t hits, failures;
+    uint64_t opens;
+};
+
+class LargeFileRunTest : public RunFixture {
+  protected:
+    LargeFileRunTest() {
+        useRows({{"Jan", "X"}, {"Piet", "Y"}, {"Klaas*Jan", "[*]"}});
+        mark({".txt"});
+    }
+
+    // Runs source into target on a fresh disk that `fill` sets up.
+    template <class Fill>
+    RunRecord runWith(int threads, const std::string& source, const std::string& target,
+                      Fill fill) {
+        disk = MemoryDisk();
+        disk.addFolder("/data");
+        fill(disk);
+        view = FakeMainView();
+        view.attach(s);
+        s.workerThreads = threads;
+        logging(true);
+        RunRecord r;
+        r.outcome = run(source, target);
+        r.tree = disk.dump("/out");
+        std::istringstream in(r.tree);
+        for (std::string l; std::getline(in, l);)
+            if (l[0] == 'f') r.contents[l] = disk.contents("/out/" + l.substr(2));
+        r.log = logLines();
+        r.files = view.history(Label::Files);
+        r.totals = view.history(Label::TotalFiles);
+        r.percentage = view.label(Label::Percentage);
+        r.hits = s.N_Hits.value();
+        r.failures = s.N_Failures;
+        r.opens = disk.readOpens();
+        return r;
+    }
+
+    void expectSame(const RunRecord& many, const RunRecord& one, int threads) {
+        EXPECT_EQ(many.outcome, one.outcome) << threads;
+        EXPECT_EQ(many.tree, one.tree) << threads;
+        EXPECT_TRUE(many.contents == one.contents) << threads;
+        EXPECT_EQ(many.log, one.log) << threads;
+        EXPECT_EQ(many.files, one.files) << threads;
+        EXPECT_EQ(many.totals, one.totals) << threads;
+        EXPECT_EQ(many.percentage, one.percentage) << threads;
+        EXPECT_EQ(many.hits, one.hits) << threads;
+        EXPECT_EQ(many.failures, one.failures) << threads;
+    }
+};
+
+TEST_F(LargeFileRunTest, ASingleLargeFile) {
+    auto fill = [](MemoryDisk& d) {
+        d.addFile("/in/big.txt", largeText());
+        d.addFolder("/out");
+    };
+    const RunRecord one = runWith(1, "/in/big.txt", "/out/big.txt", fill);
+    ASSERT_EQ(one.outcome, RunOutcome::Completed);
+    EXPECT_EQ(one.opens, 1u);
+    ASSERT_EQ(one.contents.size(), 1u);
+    ReplacementTable table;
+    ApplyRows(table, s.rows, s.gJoker);
+    EXPECT_TRUE(one.contents.begin()->second ==
+                Engine::compile(table, s.gJoker)->transform(largeText()));
+    for (int threads : {3, 8}) {
+        const RunRecord many = runWith(threads, "/in/big.txt", "/out/big.txt", fill);
+        expectSame(many, one, threads);
+        EXPECT_GT(many.opens, 3u) << threads;  // the chunks, each opened where it starts
+    }
+}
+
+TEST_F(LargeFileRunTest, LargeFilesAmongSmallOnesInATree) {
+    auto fill = [](MemoryDisk& d) {
+        d.addFile("/src/a.txt", "Jan en Piet");
+        d.addFile("/src/big.txt", largeText());
+        d.addFile("/src/c.bin", largeText().substr(0, 100'000));  // copied, never chunked
+        d.addFile("/src/sub/big2.txt", largeText().substr(1'000'001) + "Klaas en Jan");
+        d.addFile("/src/sub/z.txt", "Klaas de Jan");
+        d.addFolder("/out");
+    };
+    const RunRecord one = runWith(1, "/src", "/out", fill);
+    ASSERT_EQ(one.outcome, RunOutcome::Completed);
+    EXPECT_EQ(one.opens, 5u);
+    const RunRecord many = runWith(4, "/src", "/out", fill);
+    expectSame(many, one, 4);
+    EXPECT_GT(many.opens, 6u);
+}
+
+}  // namespace
+}  // namespace qm::testing
