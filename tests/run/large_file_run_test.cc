@@ -103,6 +103,34 @@ TEST_F(LargeFileRunTest, ASingleLargeFile) {
     }
 }
 
+// Exit while the chunks are scanned: nothing is left in the target (no partial
+// file, no temporary file), and the source is as it was.
+TEST_F(LargeFileRunTest, ExitWhileTheChunksAreScanned) {
+    auto fill = [](MemoryDisk& d) {
+        d.addFile("/in/big.txt", largeText());
+        d.addFolder("/out");
+    };
+    for (int threads : {1, 4}) {
+        for (int n : {2, 4, 7}) {
+            disk = MemoryDisk();
+            disk.addFolder("/data");
+            fill(disk);
+            view = FakeMainView();
+            view.attach(s);
+            view.exitAtYield(n);
+            s.Beeindigd = false;
+            s.workerThreads = threads;
+            run("/in/big.txt", "/out/big.txt");
+            EXPECT_TRUE(s.Beeindigd) << threads << " threads, exit at yield " << n;
+            EXPECT_EQ(disk.dump("/out"), "") << threads << " threads, exit at yield " << n;
+            EXPECT_TRUE(disk.contents("/in/big.txt") == largeText());
+            if (threads > 1 && n > 2) {
+                EXPECT_GT(disk.readOpens(), 1u) << "the chunks had begun";
+            }
+        }
+    }
+}
+
 TEST_F(LargeFileRunTest, LargeFilesAmongSmallOnesInATree) {
     auto fill = [](MemoryDisk& d) {
         d.addFile("/src/a.txt", "Jan en Piet");
