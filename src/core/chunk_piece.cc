@@ -19,6 +19,9 @@ class BufferOutput : public OutputFile {
     std::string& s_;
 };
 
+// Reads and gathered output of a piece, in blocks that stay in the cache.
+constexpr uint64_t kPieceBlock = uint64_t(256) << 10;
+
 IoError shorterThanSaid() {
     return IoError{IoError::Kind::IoFailure, 0, "the file changed while it was read"};
 }
@@ -90,7 +93,7 @@ Piece scanPiece(const Engine::Impl& e, const ChunkReader& open, uint64_t start, 
     const uint64_t reach = last ? std::max(size, start) - start : overrun - start;
     if (p.output.capacity() < reach && reach < (uint64_t(1) << 30)) p.output.reserve(reach);
     BufferOutput out(p.output);
-    Scanner scan(e, **in, out, monitor, start, reach + e.need);
+    Scanner scan(e, **in, out, monitor, start, std::min<uint64_t>(reach + e.need, kPieceBlock));
     if (!last) scan.limitReads(overrun + e.need + 64);
 
     scan.record(&p.hits, p.headEnd);

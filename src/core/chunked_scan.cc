@@ -22,9 +22,8 @@ namespace qm {
 namespace {
 
 struct Plan {
-    uint64_t chunk = 0;  // 0: the plain scan
+    std::vector<uint64_t> starts;  // of the chunks; empty: the plain scan
     uint64_t window = 0;
-    size_t chunks = 0;
     size_t inFlight = 0;  // chunks scanned or held at once
     int threads = 1;
 };
@@ -41,14 +40,17 @@ Plan planFor(const Engine::Impl& e, uint64_t size, const ChunkOptions& o) {
     // Each held chunk's output as large as the table allows stays in the budget.
     const uint64_t room = o.memoryBudget / inFlight / e.growth;
     chunk = std::min(chunk, room > window ? room - window : 0);
-    if (chunk < least) return plan;
-    const uint64_t chunks = (size + chunk - 1) / chunk;
-    if (chunks < 2) return plan;
-    plan.chunk = chunk;
+    if (chunk < least || size <= chunk) return plan;
+    // The first chunks grow from a share of the full size to all of it, so
+    // that the first results come soon and the threads finish them one after
+    // another.
+    for (uint64_t at = 0, i = 0; at < size; ++i) {
+        plan.starts.push_back(at);
+        at += std::max(least, chunk * std::min(i + 1, threads) / threads);
+    }
     plan.window = window;
-    plan.chunks = size_t(chunks);
     plan.inFlight = size_t(inFlight);
-    plan.threads = int(std::min<uint64_t>(threads, chunks));
+    plan.threads = int(std::min<uint64_t>(threads, plan.starts.size()));
     return plan;
 }
 
@@ -85,11 +87,12 @@ class ChunkedScan {
     ChunkedScan(const Engine::Impl& e, const ChunkReader& open, uint64_t size, OutputFile& out,
                 ScanMonitor& monitor, const Plan& plan)
         : e_(e), open_(open), size_(size), out_(out), monitor_(monitor), plan_(plan) {
-        jobs_.reserve(plan.chunks);
-        for (size_t i = 0; i < plan.chunks; ++i) {
+        const std::vector<uint64_t>& starts = plan.starts;
+        jobs_.reserve(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
             auto job = std::make_unique<Job>();
-            job->start = uint64_t(i) * plan.chunk;
-            job->end = i + 1 == plan.chunks ? UINT64_MAX : job->start + plan.chunk;
+            job->start = starts[i];
+            job->end = i + 1 == starts.size() ? UINT64_MAX : starts[i + 1];
             jobs_.push_back(std::move(job));
         }
     }
@@ -315,7 +318,7 @@ class ChunkedScan {
 ScanResult Engine::scanChunked(const ChunkReader& open, uint64_t size, OutputFile& out,
                                ScanMonitor& monitor, const ChunkOptions& options) const {
     const Plan plan = planFor(*impl_, size, options);
-    if (plan.chunk > 0) {
+    if (!plan.starts.empty()) {
         ChunkedScan chunked(*impl_, open, size, out, monitor, plan);
         if (chunked.start()) return chunked.run();
     }

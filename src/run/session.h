@@ -110,7 +110,8 @@ struct Session {
     std::string lblExtensions;
     OptionsState options;  // the options window
 
-    // Worker threads of a folder run; 1 runs everything on the run's own thread.
+    // Worker threads of a run: for the files of a folder run and for the chunks
+    // of a large file; 1 runs everything on the run's own thread.
     int workerThreads = 1;
 
     // A full disk or "Errors occurred." ended the run (not Exit).

@@ -123,21 +123,23 @@ TEST(EngineChunked, GeneratedTablesAgainstTheOracle) {
         ApplyRows(table, rows, joker);
         if (gen.chance(15)) gen.disturbFlags(table, rows, joker);
         if (gen.chance(5)) gen.perturb(table);
+        // Now and then the table was built with another wildcard than the run uses.
+        const uint8_t runJoker = gen.chance(8) ? uint8_t("_a\0c"[gen.below(4)]) : joker;
         std::vector<std::string> inputs;
         std::vector<testing::OracleResult> wants;
         for (int i = 0; i < 3; ++i) {
             std::string input = gen.input(table);
             // Longer inputs now and then, so that many chunks are in flight.
             for (int more = gen.chance(30) ? 3 : 0; more > 0; --more) input += gen.input(table);
-            wants.push_back(oracleTransform(table, joker, input));
+            wants.push_back(oracleTransform(table, runJoker, input));
             inputs.push_back(std::move(input));
         }
         // A few of the cuts for each table; each cut meets many tables.
         std::vector<Cut> cuts;
         for (int k = 0; k < 3; ++k)
             cuts.push_back(kTinyCuts[size_t(gen.below(int(kTinyCuts.size())))]);
-        const auto engine = Engine::compile(table, joker);
-        if (!sameForEveryCut(*engine, cuts, inputs, wants, describe(rows, joker, ""))) return;
+        const auto engine = Engine::compile(table, runJoker);
+        if (!sameForEveryCut(*engine, cuts, inputs, wants, describe(rows, runJoker, ""))) return;
     }
 }
 

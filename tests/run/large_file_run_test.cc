@@ -2,6 +2,7 @@
 // and with several: the targets, the log, the captions, the counters and the
 // outcome are equal, and with several threads the large files were scanned in
 // chunks.
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -100,6 +101,36 @@ TEST_F(LargeFileRunTest, ASingleLargeFile) {
         const RunRecord many = runWith(threads, "/in/big.txt", "/out/big.txt", fill);
         expectSame(many, one, threads);
         EXPECT_GT(many.opens, 3u) << threads;  // the chunks, each opened where it starts
+    }
+}
+
+// Exit while the chunks are scanned: nothing is left in the target (no partial
+// file, no temporary file), and the source is as it was.
+TEST_F(LargeFileRunTest, ExitWhileTheChunksAreScanned) {
+    auto fill = [](MemoryDisk& d) {
+        d.addFile("/in/big.txt", largeText());
+        d.addFolder("/out");
+    };
+    for (int threads : {1, 4}) {
+        uint64_t opens = 0;
+        for (int n : {2, 4, 7, 12}) {
+            disk = MemoryDisk();
+            disk.addFolder("/data");
+            fill(disk);
+            view = FakeMainView();
+            view.attach(s);
+            view.exitAtYield(n);
+            s.Beeindigd = false;
+            s.workerThreads = threads;
+            run("/in/big.txt", "/out/big.txt");
+            EXPECT_TRUE(s.Beeindigd) << threads << " threads, exit at yield " << n;
+            EXPECT_EQ(disk.dump("/out"), "") << threads << " threads, exit at yield " << n;
+            EXPECT_TRUE(disk.contents("/in/big.txt") == largeText());
+            opens = std::max(opens, disk.readOpens());
+        }
+        if (threads > 1) {
+            EXPECT_GT(opens, 1u) << "an exit came while chunks were scanned";
+        }
     }
 }
 
