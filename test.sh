@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build with all tests, then an
-# address+undefined sanitizer build with the tests that need no Qt.
+# Sets up, builds and runs every test: an address+undefined sanitizer build with
+# the tests that need no Qt, a thread-sanitizer build of the tests that run
+# worker threads, and last the normal build with every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -11,6 +12,12 @@ cmake --build build-asan -j "$jobs"
 echo "== sanitizer build: tests =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread -DQM_BUILD_GUI=OFF \
+    -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs"
+echo "== thread-sanitizer build: the tests that run worker threads =="
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure
 
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$jobs"

@@ -1,14 +1,13 @@
 // quillmask-cli: the unattended run without a display.
 #include <unistd.h>
 
-#include <atomic>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/cli_args.h"
+#include "app/front.h"
 #include "app/terminal_view.h"
 #include "platform/clock.h"
 #include "platform/data_folder.h"
@@ -18,35 +17,6 @@
 #include "run/session.h"
 #include "settings/startup.h"
 
-namespace {
-
-// Raised by SIGINT or SIGTERM; the run's next yield acts as Exit.
-std::atomic<int> stopSignal{0};
-
-void onSignal(int signo) { stopSignal.store(signo); }
-
-void installSignalHandlers() {
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-int exitStatus(qm::RunOutcome outcome) {
-    if (const int sig = stopSignal.load(); sig != 0) return 128 + sig;
-    switch (outcome) {
-        case qm::RunOutcome::Completed: return 0;
-        case qm::RunOutcome::CompletedWithFailures: return 1;
-        case qm::RunOutcome::SourceMissing:
-        case qm::RunOutcome::TargetDeclined:
-        case qm::RunOutcome::TargetNotCreated: return 3;
-        case qm::RunOutcome::Ended: return 4;  // a full disk or "Errors occurred."
-    }
-    return 4;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
@@ -67,13 +37,14 @@ int main(int argc, char** argv) {
     const qm::Environment env = qm::processEnvironment();
     qm::RealDisk disk;
     qm::SystemClock clock;
-    qm::TerminalView view(isatty(STDERR_FILENO) != 0, stopSignal);
+    qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopSignal());
     qm::SessionServices io;
     io.disk = &disk;
     io.clock = &clock;
     io.view = &view;
     io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
     qm::Session s(io);
+    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
     view.attach(s);
 
     std::string commandLine = args.commandLine;
@@ -86,7 +57,7 @@ int main(int argc, char** argv) {
         commandLine = "-if " + initDat;
     }
 
-    installSignalHandlers();
+    qm::installStopSignals();
     std::vector<std::string> problems;
     const qm::StartupMode mode = qm::startUp(s, env, commandLine, &problems);
     if (!problems.empty()) {
@@ -97,11 +68,7 @@ int main(int argc, char** argv) {
     }
     switch (mode) {
         case qm::StartupMode::Ended:
-            std::fprintf(stderr,
-                         disk.stat(s.gInitFile).kind == qm::FileKind::Missing
-                             ? "Initialisatiebestand bestaat niet: %s\n"
-                             : "Initialisatiebestand kan niet worden gelezen: %s\n",
-                         s.gInitFile.c_str());
+            std::fprintf(stderr, "%s\n", qm::endedStartupMessage(disk, s.gInitFile).c_str());
             return 2;
         case qm::StartupMode::Interactive:
             std::fputs(qm::cliUsage().c_str(), stderr);
@@ -112,5 +79,5 @@ int main(int argc, char** argv) {
     const qm::RunOutcome outcome = qm::runUnattended(s);
     if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures)
         std::fputs(view.statistics().c_str(), stdout);
-    return exitStatus(outcome);
+    return qm::exitStatusFor(outcome);
 }

@@ -17,12 +17,11 @@ struct Engine::Impl {
     LiteralTrie trie;
     std::vector<std::string> literalRight;  // by row; a literal row's right text, wildcards dropped
     std::vector<GeneralRow> general;        // in row order
-    std::vector<uint32_t> generalFrom;      // 257 offsets into generalByByte, by first byte
-    std::vector<uint32_t> generalByByte;    // indices into general, rising row order per byte
+    LiteralTrie generalIndex;               // the general rows (by index) by their prefixes
     StartFilter filter;
     size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
-    // Zeros written after the end of the input. Every reader stops at the first
-    // zero, except the prefix comparison, which reads up to a prefix's length.
+    // Zeros written after the end of the input. An attempt stops at the first
+    // zero; a trie walk may read up to its longest text + kSlack.
     size_t pad = 64;
 };
 
@@ -50,7 +49,7 @@ class OutputSink {
                 return;
             }
         }
-        std::memcpy(buffer_.get() + used_, data, n);
+        copy(buffer_.get() + used_, static_cast<const uint8_t*>(data), n);
         used_ += n;
     }
 
@@ -64,6 +63,23 @@ class OutputSink {
     uint64_t written() const { return written_; }
 
   private:
+    // Most pieces are a few bytes: copy them without a call.
+    static void copy(uint8_t* to, const uint8_t* from, size_t n) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+
     void grow(size_t atLeast) {
         const size_t size = std::min(capacity_, std::max(atLeast, 2 * size_));
         std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
@@ -186,18 +202,39 @@ class Scanner {
     void process(size_t limit) {
         const uint8_t* w = window_.get();
         size_t p = pos_, copyFrom = pos_;
-        const bool prefilter = e_.options.prefilter;
-        while (p < limit) {
-            if (prefilter) {
-                p = e_.filter.next(w, p, limit);
-                if (p >= limit) break;
+        if (!e_.options.prefilter) {
+            while (p < limit) {
+                const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
+                p += taken > 0 ? taken : 1;
+                if (taken > 0) copyFrom = p;
             }
-            const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
-            if (taken > 0) {
-                p += taken;
-                copyFrom = p;
-            } else {
-                ++p;
+        } else {
+            // Candidates of the 64 bytes from `block` on, those before p cleared.
+            const StartFilter& filter = e_.filter;
+            size_t block = p;
+            uint64_t bits = 0;
+            bool loaded = false;
+            while (p < limit) {
+                if (!loaded || p >= block + 64) {
+                    block = p;
+                    bits = filter.block(w + block, std::min<size_t>(64, limit - block));
+                    loaded = true;
+                } else {
+                    bits &= ~uint64_t(0) << (p - block);
+                }
+                if (bits == 0) {
+                    p = std::max(p, std::min(block + 64, limit));
+                    loaded = false;
+                    continue;
+                }
+                const size_t q = block + size_t(__builtin_ctzll(bits));
+                if (!filter.canStart(w[q])) {
+                    p = q + 1;
+                    continue;
+                }
+                const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
+                p = q + (taken > 0 ? taken : 1);
+                if (taken > 0) copyFrom = p;
             }
         }
         sink_.put(w + copyFrom, p - copyFrom);
@@ -209,19 +246,22 @@ class Scanner {
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
         LiteralMatch lit;
         if (!e_.trie.empty()) lit = e_.trie.match(s);
-        const uint32_t from = e_.generalFrom.empty() ? 0 : e_.generalFrom[s[0]];
-        const uint32_t to = e_.generalFrom.empty() ? 0 : e_.generalFrom[size_t(s[0]) + 1];
-        for (uint32_t j = from; j < to; ++j) {
-            const uint32_t gi = e_.generalByByte[j];
-            const GeneralRow& g = e_.general[gi];
-            if (g.row >= lit.row) break;
-            if (g.prefix > 1 && std::memcmp(s, g.left.data(), g.prefix) != 0) continue;
-            const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
-            if (taken <= 0) continue;
-            sink_.put(pending, pendingSize);
-            writeGeneral(g, s);
-            ++hits_;
-            return size_t(taken);
+        if (!e_.generalIndex.empty()) {
+            // The general rows whose prefix is here; only those below the literal
+            // row can win, tried in row order.
+            candidates_.clear();
+            e_.generalIndex.matchAll(s, kNoRow, candidates_);
+            if (candidates_.size() > 1) std::sort(candidates_.begin(), candidates_.end());
+            for (const uint32_t gi : candidates_) {
+                const GeneralRow& g = e_.general[gi];
+                if (g.row >= lit.row) break;
+                const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
+                if (taken <= 0) continue;
+                sink_.put(pending, pendingSize);
+                writeGeneral(g, s);
+                ++hits_;
+                return size_t(taken);
+            }
         }
         if (lit.row == kNoRow) return 0;
         sink_.put(pending, pendingSize);
@@ -261,6 +301,7 @@ class Scanner {
     IoError readError_;
     GeneralMemos memos_;
     Capture capture_;
+    std::vector<uint32_t> candidates_;
 };
 
 class MemoryInput : public InputFile {
@@ -319,8 +360,9 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         const std::string_view bytes = table.LeftBytes[r];
         const std::string_view tail =
             r < table.LeftTail.size() ? std::string_view(table.LeftTail[r]) : std::string_view();
-        if (int64_t(bytes.size()) >= len && isLiteral(bytes.substr(0, size_t(len)), tail, joker)) {
-            entries.push_back({bytes.substr(0, size_t(len)), uint32_t(r)});
+        // (A text past MaxLeft or with bytes past LeftLen is left to the step rules.)
+        if (int64_t(bytes.size()) == len && len <= table.MaxLeft && isLiteral(bytes, tail, joker)) {
+            entries.push_back({bytes, uint32_t(r)});
             std::string& right = impl->literalRight[r];
             for (int64_t q = 1; q <= table.RightLen[r]; ++q) {
                 const uint8_t b = table.rightByte(q, int64_t(r));
@@ -336,23 +378,19 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     }
     impl->trie = LiteralTrie(std::move(entries));
 
-    if (!impl->general.empty()) {
-        impl->generalFrom.assign(257, 0);
-        for (const GeneralRow& g : impl->general)
-            ++impl->generalFrom[size_t(uint8_t(g.left[0])) + 1];
-        for (size_t b = 0; b < 256; ++b) impl->generalFrom[b + 1] += impl->generalFrom[b];
-        impl->generalByByte.resize(impl->general.size());
-        std::vector<uint32_t> next(impl->generalFrom.begin(), impl->generalFrom.end() - 1);
-        for (size_t i = 0; i < impl->general.size(); ++i)
-            impl->generalByByte[next[uint8_t(impl->general[i].left[0])]++] = uint32_t(i);
-        impl->need = size_t(kMaxAttemptBytes) + 2;
-    } else {
-        impl->need = size_t(impl->trie.maxLength()) + 1;
+    std::vector<LiteralTrie::Entry> prefixes;
+    for (size_t i = 0; i < impl->general.size(); ++i) {
+        const GeneralRow& g = impl->general[i];
+        prefixes.push_back({std::string_view(g.left).substr(0, g.prefix), uint32_t(i)});
     }
-    size_t longestPrefix = impl->trie.maxLength();
-    for (const GeneralRow& g : impl->general)
-        longestPrefix = std::max<size_t>(longestPrefix, g.prefix);
-    impl->pad = std::min(longestPrefix + 64, impl->need + 1);
+    impl->generalIndex = LiteralTrie(std::move(prefixes), true);
+
+    // Every walk reads at most its longest text + kSlack bytes, an attempt at
+    // most kMaxAttemptBytes + 2.
+    const size_t longest = std::max(impl->trie.maxLength(), impl->generalIndex.maxLength());
+    impl->need = longest + LiteralTrie::kSlack;
+    if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
+    impl->pad = std::min(longest + 64, impl->need + 1);
     impl->filter = StartFilter(starts);
     return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
 }

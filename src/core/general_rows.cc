@@ -33,13 +33,15 @@ bool makeGeneralRow(const ReplacementTable& table, uint32_t row, uint8_t joker, 
     g.row = row;
     g.len = table.LeftLen[size_t(r)];
     if (g.len <= 0 || table.leftByte(1, r) == 0) return false;
-    for (int64_t k = 1; k <= g.len; ++k) g.left.push_back(char(table.leftByte(k, r)));
+    // All of the row's bytes, as the dense view reads them (zeros up to LeftLen).
+    g.left = table.LeftBytes[size_t(r)];
+    if (int64_t(g.left.size()) < g.len) g.left.resize(size_t(g.len), '\0');
     for (int64_t q = 1; q <= table.RightLen[size_t(r)]; ++q)
         g.right.push_back(char(table.rightByte(q, r)));
     if (size_t(r) < table.LeftTail.size()) g.tail = table.LeftTail[size_t(r)];
     g.jokerRight = table.jokerRight(r);
     if (joker != 0) {
-        const size_t w = g.left.find(char(joker));
+        const size_t w = std::string_view(g.left).substr(0, size_t(g.len)).find(char(joker));
         g.joker = w == std::string::npos ? 0 : int64_t(w) + 1;
     }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Copies a file unchanged into the target: the bytes go to a new temporary file
-// in the target's folder, which takes the source's time and permission bits and
-// is then renamed onto the target. Failures leave no partial target behind.
+// The last step of every target file: its finished temporary file is renamed
+// onto the target name, so a target is either absent or complete.
 #include <string>
 
 #include "platform/disk.h"
@@ -13,9 +12,6 @@ struct CopyResult {
     bool diskFull = false;
     std::string cause;
 };
-
-CopyResult copyUnchanged(Disk& disk, const std::string& source, const FileInfo& info,
-                         const std::string& targetFolder, const std::string& target);
 
 // Moves a finished temporary file onto target; removes it when that fails.
 CopyResult moveIntoPlace(Disk& disk, const std::string& tempPath, const std::string& target);

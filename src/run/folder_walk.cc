@@ -1,12 +1,14 @@
 #include "run/folder_walk.h"
 
 #include <cctype>
+#include <memory>
 
 #include "core/engine.h"
 #include "run/failures.h"
 #include "run/file_copy.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
+#include "run/pipeline.h"
 #include "run/run_log.h"
 #include "run/scan_file.h"
 
@@ -17,6 +19,12 @@ std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
     return out;
+}
+
+bool holdsSystemWord(const std::string& path) {
+    const std::string u = upper(path);
+    return u.find("RECYCLER") != std::string::npos || u.find("RECYCLED") != std::string::npos ||
+           u.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
 }
 
 int decimalDigits(uint64_t v) {
@@ -53,64 +61,110 @@ void endOnFullDisk(Session& s, const std::string& path, const std::string& cause
 
 enum class Step { Next, StopPass };
 
-// One file of a level; levelTarget is the level's target folder.
+Step asStep(bool ok) { return ok ? Step::Next : Step::StopPass; }
+
+// A failure the walk meets, made visible in walk order.
+Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
+    return asStep(run.pipe.add(nullptr, [&s, path = std::move(path), cause = std::move(cause)](
+                                            FileWork*) {
+        recordFailure(s, path, cause);
+        return true;
+    }));
+}
+
+// Makes the output of a finished work the target.
+void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& target) {
+    const CopyResult moved = moveIntoPlace(s.disk(), w.tempPath, target);
+    w.tempPath.clear();
+    if (!moved.ok) recordFailure(s, target, moved.cause);
+}
+
+enum class Outcome { Done, Failed, End };
+
+// Waits for a file's work and takes its failure: a full disk or Exit ends the run.
+Outcome awaitOutcome(Session& s, Pipeline& pipe, FileWork& w, const std::string& path) {
+    pipe.await(w);
+    if (w.stopped || s.Beeindigd) return Outcome::End;  // Exit came while it ran
+    if (!w.failed) return Outcome::Done;
+    if (w.diskFull) {
+        endOnFullDisk(s, path, w.cause);
+        return Outcome::End;
+    }
+    recordFailure(s, path, w.cause);
+    return Outcome::Failed;
+}
+
+// One file of a level; levelTarget is the level's target folder. What can run
+// elsewhere goes to a worker; the rest is the commit, in walk order.
 Step handleFile(Session& s, FolderRun& run, const std::string& folder, const DirEntry& entry,
                 const std::string& levelTarget, bool topLevel) {
-    const std::string path = joinPath(folder, entry.name, s.io.paths);
+    std::string path = joinPath(folder, entry.name, s.io.paths);
+    if (s.Beeindigd) return Step::StopPass;
     if (entry.kind != FileKind::File) {  // links and special files are never opened
-        if (s.Beeindigd) return Step::StopPass;
-        s.N_Files_Skipped.increment();
-        if (s.Log_SET) gLog(s, "SKIP " + path);
-        showCounts(s);
-        return Step::Next;
+        return asStep(run.pipe.add(nullptr, [&s, path](FileWork*) {
+            if (s.Beeindigd) return false;
+            s.N_Files_Skipped.increment();
+            if (s.Log_SET) gLog(s, "SKIP " + path);
+            showCounts(s);
+            return true;
+        }));
     }
     const bool admitted = extensionAdmitted(s.extensions, entry.name);
-    if (s.Beeindigd) return Step::StopPass;
     std::string target = joinPath(levelTarget, entry.name, s.io.paths);
     if (!topLevel) target = Normaliseer(s, target);
-
     const FileInfo info = s.disk().lstat(path);
-    s.Bytes_Done = s.Bytes_Total;
-    s.Bytes_Total.add(int64_t(info.size));
-    if (!topLevel) setBarToTotal(s);
-
+    const Admission admission =
+        admitted ? decideAdmission(s, entry.name, folder, info) : Admission::Declined;
     const bool inPlace = !run.canonicalTarget.empty() && run.canonicalTarget == run.canonicalSource;
-    if (admitted) {
-        s.N_Files_Done.increment();
-        s.Hits_Per_File.set(0);
-        const ScanFileResult r = ScanFile(s, run.engine, entry.name, folder, levelTarget);
-        if (r.outcome == ScanOutcome::Stopped) return Step::StopPass;
-        if (r.outcome == ScanOutcome::Failed) {
-            if (r.diskFull) {
-                endOnFullDisk(s, r.path, r.cause);
-                return Step::StopPass;
-            }
-            recordFailure(s, r.path, r.cause);
-        } else if (r.outcome == ScanOutcome::Transformed) {
-            const CopyResult moved = moveIntoPlace(s.disk(), r.tempPath, target);
-            if (!moved.ok) recordFailure(s, target, moved.cause);
-        }
-        if (s.Beeindigd) return Step::StopPass;
-        s.view().setLabel(Label::Files, path);
-        s.view().yield();
-    } else {
-        // In place, an untransformed file is already where it belongs.
-        if (!inPlace) {
-            const CopyResult copied = copyUnchanged(s.disk(), path, info, levelTarget, target);
-            if (!copied.ok) {
-                if (copied.diskFull) {
-                    endOnFullDisk(s, path, copied.cause);
-                    return Step::StopPass;
-                }
-                recordFailure(s, path, copied.cause);
-            }
-        }
-        s.N_Files_Skipped.increment();
+
+    std::unique_ptr<FileWork> work;
+    if ((admitted && admission == Admission::Admitted) || (!admitted && !inPlace)) {
+        work = std::make_unique<FileWork>();
+        work->kind = admitted ? FileWork::Kind::Transform : FileWork::Kind::Copy;
+        work->source = path;
+        work->info = info;
+        work->targetFolder = levelTarget;
     }
-    showCounts(s);
-    if (topLevel) setBarToTotal(s);
-    s.view().yield();
-    return Step::Next;
+
+    Pipeline& pipe = run.pipe;
+    auto commit = [&s, &pipe, path, target, info, admitted, admission, topLevel,
+                   name = entry.name](FileWork* w) {
+        if (s.Beeindigd) return false;
+        s.Bytes_Done = s.Bytes_Total;
+        s.Bytes_Total.add(int64_t(info.size));
+        if (!topLevel) setBarToTotal(s);
+        if (admitted) {
+            s.N_Files_Done.increment();
+            s.Hits_Per_File.set(0);
+            if (admission == Admission::DeclinedCounted) countNameSkip(s, name);
+            if (admission == Admission::Admitted) {
+                if (!showFileStarting(s, path)) return false;
+                const Outcome o = awaitOutcome(s, pipe, *w, path);
+                if (o == Outcome::End) return false;
+                if (o == Outcome::Done) {
+                    s.BytePos = int64_t(info.size);
+                    showFileTransformed(s, path, w->hits);
+                    moveWorkIntoPlace(s, *w, target);
+                }
+            }
+            if (s.Beeindigd) return false;
+            s.view().setLabel(Label::Files, path);
+            s.view().yield();
+        } else {
+            // In place, an untransformed file is already where it belongs.
+            if (w != nullptr) {
+                const Outcome o = awaitOutcome(s, pipe, *w, path);
+                if (o == Outcome::End) return false;
+                if (o == Outcome::Done) moveWorkIntoPlace(s, *w, target);
+            }
+            s.N_Files_Skipped.increment();
+        }
+        showCounts(s);
+        if (topLevel) setBarToTotal(s);
+        s.view().yield();
+        return true;
+    };
+    return asStep(pipe.add(std::move(work), std::move(commit)));
 }
 
 // The files of one listed folder, in listing order.
@@ -134,23 +188,15 @@ bool isWithin(const std::string& path, const std::string& folder, char sep) {
 
 namespace {
 
-// Makes sure a level's target folder exists as a real folder (never a link).
-bool prepareTargetFolder(Session& s, const std::string& path) {
+// Makes sure a level's target folder exists as a real folder (never a link);
+// the cause when it can't.
+std::string prepareTargetFolder(Session& s, const std::string& path) {
     const FileInfo here = s.disk().lstat(path);
-    if (here.kind == FileKind::Folder) return true;
-    if (here.kind == FileKind::Symlink) {
-        recordFailure(s, path, "target folder is a symbolic link");
-        return false;
-    }
-    if (here.kind != FileKind::Missing) {
-        recordFailure(s, path, "cannot create folder: a file is in the way");
-        return false;
-    }
-    if (Status st = s.disk().makeFolder(path); !st) {
-        recordFailure(s, path, describe("cannot create folder", st.error()));
-        return false;
-    }
-    return true;
+    if (here.kind == FileKind::Folder) return {};
+    if (here.kind == FileKind::Symlink) return "target folder is a symbolic link";
+    if (here.kind != FileKind::Missing) return "cannot create folder: a file is in the way";
+    if (Status st = s.disk().makeFolder(path); !st) return describe("cannot create folder", st.error());
+    return {};
 }
 
 void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
@@ -199,16 +245,21 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source, const 
         if (s.Beeindigd) return;
         s.ProgressRange_SET = true;
     }
-    if (!Check_Folder(s.disk(), target) && !prepareTargetFolder(s, target)) return;
+    if (!Check_Folder(s.disk(), target)) {
+        if (std::string cause = prepareTargetFolder(s, target); !cause.empty()) {
+            reportInOrder(s, run, target, cause);
+            return;
+        }
+    }
     s.view().yield();
     if (!run.sourceListing) {
         auto listed = s.disk().list(source);
         if (!listed) {
-            recordFailure(s, source, describe("cannot list folder", listed.error()));
             run.sourceListing.emplace();
-        } else {
-            run.sourceListing = std::move(*listed);
+            reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
+            return;
         }
+        run.sourceListing = std::move(*listed);
     }
     handleFiles(s, run, source, *run.sourceListing, target, true);
 }
@@ -217,7 +268,7 @@ void ScanSubFolders(Session& s, FolderRun& run, const std::string& source, const
     if (s.Beeindigd) return;
     const std::string src = CollapseBackslashes(source, s.io.paths);
     const std::string tgt = CollapseBackslashes(target, s.io.paths);
-    if (!Check_Folder(s.disk(), tgt) && !prepareTargetFolder(s, tgt)) return;
+    if (!Check_Folder(s.disk(), tgt) && !prepareTargetFolder(s, tgt).empty()) return;
     if (!run.sourceListing) {
         auto listed = s.disk().list(src);
         if (!listed) return;
@@ -231,11 +282,7 @@ namespace {
 void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
                const std::vector<DirEntry>& entries) {
     const char sep = s.io.paths.separator;
-    const bool targetWordy = [&] {
-        const std::string t = upper(target);
-        return t.find("RECYCLER") != std::string::npos || t.find("RECYCLED") != std::string::npos ||
-               t.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
-    }();
+    const bool targetWordy = holdsSystemWord(target);
     for (const DirEntry& x : entries) {
         if (x.kind != FileKind::Folder) continue;
         s.view().yield();
@@ -243,41 +290,46 @@ void walkLevel(Session& s, FolderRun& run, const std::string& source, const std:
         const std::string xPath = joinPath(source, x.name, s.io.paths);
         const std::string xTarget = Normaliseer(s, joinPath(target, x.name, s.io.paths));
         if (xTarget.empty()) return;
-        if (!Check_Folder(s.disk(), xTarget) || s.disk().lstat(xTarget).kind == FileKind::Symlink) {
-            if (!prepareTargetFolder(s, xTarget)) continue;
+        // The counterpart is made before the skip test: a skipped folder still gets one.
+        if (std::string cause = prepareTargetFolder(s, xTarget); !cause.empty()) {
+            if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
+            continue;
         }
 
         auto canonical = s.disk().canonical(xPath);
-        const std::string xUpper = upper(xPath);
         const bool skip =
             (canonical && !run.canonicalTarget.empty() && *canonical == run.canonicalTarget) ||
-            targetWordy || xUpper.find("RECYCLER") != std::string::npos ||
-            xUpper.find("RECYCLED") != std::string::npos ||
-            xUpper.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
+            targetWordy || holdsSystemWord(xPath);
         if (skip) continue;
         if (!canonical) {
             // Without its real path the folder might be the target itself.
-            recordFailure(s, xPath, describe("cannot resolve folder", canonical.error()));
+            if (reportInOrder(s, run, xPath, describe("cannot resolve folder", canonical.error())) ==
+                Step::StopPass)
+                return;
             continue;
         }
 
         // With the source inside the target, a mirror folder may be the source
         // itself: writing there would change the source tree.
-        auto targetCanon = run.sourceInsideTarget ? s.disk().canonical(xTarget)
-                                                  : Result<std::string>(std::string());
-        if (run.sourceInsideTarget && !targetCanon) {
-            recordFailure(s, xTarget, describe("cannot resolve folder", targetCanon.error()));
-            continue;
-        }
-        if (run.sourceInsideTarget && isWithin(*targetCanon, run.canonicalSource, sep)) {
-            recordFailure(s, xTarget, "target folder lies inside the source");
-            continue;
+        if (run.sourceInsideTarget) {
+            auto targetCanon = s.disk().canonical(xTarget);
+            const std::string cause =
+                !targetCanon ? describe("cannot resolve folder", targetCanon.error())
+                : isWithin(*targetCanon, run.canonicalSource, sep)
+                    ? std::string("target folder lies inside the source")
+                    : std::string();
+            if (!cause.empty()) {
+                if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
+                continue;
+            }
         }
 
         if (s.Beeindigd) return;
         auto listed = s.disk().list(xPath);
         if (!listed) {
-            recordFailure(s, xPath, describe("cannot list folder", listed.error()));
+            if (reportInOrder(s, run, xPath, describe("cannot list folder", listed.error())) ==
+                Step::StopPass)
+                return;
             continue;
         }
         if (handleFiles(s, run, xPath, *listed, xTarget, false) == Step::StopPass) return;

@@ -13,10 +13,11 @@
 namespace qm {
 
 class Engine;
+class Pipeline;
 
 // What a folder run knows beyond its two paths.
 struct FolderRun {
-    const Engine& engine;
+    Pipeline& pipe;  // where the files' steps go, in walk order
     std::string canonicalSource;
     std::string canonicalTarget;  // empty when the target can't be resolved
     bool sourceInsideTarget = false;  // strictly inside: some mirror folders are the source's own

@@ -8,6 +8,7 @@
 #include "run/main_window_logic.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
+#include "run/pipeline.h"
 #include "run/run_log.h"
 #include "run/session.h"
 #include "run/single_file_run.h"
@@ -161,7 +162,8 @@ RunOutcome cmdGo_Click(Session& s) {
     showControls(s);
 
     const auto engine = Engine::compile(s.table, s.gJoker);
-    FolderRun run{*engine, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target), false, {}};
+    Pipeline pipe(s, *engine, s.workerThreads);
+    FolderRun run{pipe, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target), false, {}};
     run.sourceInsideTarget = !run.canonicalTarget.empty() &&
                              run.canonicalSource != run.canonicalTarget &&
                              isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
@@ -172,6 +174,7 @@ RunOutcome cmdGo_Click(Session& s) {
         ScanTopFolder(s, run, source, target);
         if (s.Beeindigd) return endProgram(s);
         ScanSubFolders(s, run, source, target);
+        if (!s.Beeindigd) pipe.finish();
         s.ProgressRange_SET = false;
         if (s.Beeindigd) return endProgram(s);
     }

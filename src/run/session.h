@@ -110,6 +110,9 @@ struct Session {
     std::string lblExtensions;
     OptionsState options;  // the options window
 
+    // Worker threads of a folder run; 1 runs everything on the run's own thread.
+    int workerThreads = 1;
+
     // A full disk or "Errors occurred." ended the run (not Exit).
     bool fatalCondition = false;
 

@@ -1,5 +1,8 @@
 #include "settings/startup.h"
 
+#include <charconv>
+#include <thread>
+
 #include "platform/clock.h"
 #include "run/main_window_logic.h"
 #include "run/session.h"
@@ -58,6 +61,16 @@ StartupMode startUp(Session& s, const Environment& env, const std::string& comma
     showControls(s);
     s.view().showProgress(s.ProgressBar1);
     return s.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
+}
+
+int workerThreadsFor(const Environment& env, int requested) {
+    if (requested > 0) return requested;
+    if (auto value = lookup(env, "QUILLMASK_JOBS")) {
+        int n = 0;
+        auto [p, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
+        if (ec == std::errc() && p == value->data() + value->size() && n >= 1 && n <= 1024) return n;
+    }
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 void Wait_StartDelay(Session& s, int delay) {

@@ -34,6 +34,11 @@ void cmdAnonymize_Click(Session& s);
 // Exit: Beeindigd, and the windows close.
 void cmdExit_Click(Session& s);
 
+// Worker threads for a run: requested when above 0 (a front's own option), else
+// the environment's QUILLMASK_JOBS when it holds a whole number from 1 to 1024,
+// else the machine's cores.
+int workerThreadsFor(const Environment& env, int requested);
+
 // The unattended start: the delay when above 0, then OK, Go and Exit.
 RunOutcome runUnattended(Session& s);
 

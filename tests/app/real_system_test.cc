@@ -79,8 +79,11 @@ TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
     EXPECT_NE(r.err.find(tmp / "src/c.txt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     // The files before the full disk are whole; the one that met it and those
-    // after it are absent; nothing else is there.
-    EXPECT_EQ(treeBelow(tmp / "seen"), (std::vector<std::string>{"a.txt", "b.bin"}));
+    // after it are absent; nothing else is there but, with worker threads, the
+    // empty folder the walk had made ahead for the files after it.
+    std::vector<std::string> seen = treeBelow(tmp / "seen");
+    std::erase(seen, "sub/");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.txt", "b.bin"}));
     EXPECT_EQ(readFile(tmp / "seen/a.txt"), "X");
     EXPECT_EQ(readFile(tmp / "seen/b.bin"), std::string(20000, 'b'));
     // The source is as it was.

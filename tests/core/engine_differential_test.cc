@@ -98,6 +98,25 @@ class Generator {
         FillArrays(table, rows, joker);
     }
 
+    // Members that disagree with each other, as only a hand-made table has them.
+    void perturb(ReplacementTable& table) {
+        if (table.N_Replacements == 0) return;
+        const size_t r = size_t(below(table.N_Replacements));
+        switch (below(4)) {
+            case 0:
+                table.MaxLeft = std::max(0, table.MaxLeft - 1 - below(2));
+                break;
+            case 1:
+                table.LeftLen[r] = std::max(0, table.LeftLen[r] + (chance(50) ? 1 : -1));
+                break;
+            case 2:
+                table.LeftTail[r] = text(kTextBytes, 0, 3);
+                break;
+            default:
+                table.RightLen[r] = std::max(0, table.RightLen[r] + (chance(50) ? 1 : -1));
+        }
+    }
+
     std::string input(const ReplacementTable& table) {
         if (chance(40)) return text(kInputBytes, 0, 40);
         // Pieces of left texts with bytes between them, cut anywhere.
@@ -179,6 +198,7 @@ TEST(EngineDifferential, GeneratedTablesAndInputs) {
             ReplacementTable table;
             ApplyRows(table, rows, joker);
             if (gen.chance(15)) gen.disturbFlags(table, rows, joker);
+            if (gen.chance(5)) gen.perturb(table);
             // Now and then the table was built with another wildcard than the run uses.
             const uint8_t runJoker = gen.chance(8) ? uint8_t("_a\0c"[gen.below(4)]) : joker;
             const std::vector<std::string> inputs = {gen.input(table), gen.input(table),

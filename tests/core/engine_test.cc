@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/transformer_oracle.h"
@@ -141,6 +143,53 @@ TEST(Engine, HighBytesMatchAsBytes) {
     const auto engine = Engine::compile(table, '_');
     EXPECT_EQ(engine->transform(input), "x\x80\xe9y");
     EXPECT_EQ(engine->transform(input), oracleTransform(table, '_', input).output);
+}
+
+TEST(Engine, LargeTableMatchesOracle) {
+    // Enough rows for the trie's large-table look-ups, with shared prefixes,
+    // duplicates and a few wildcard rows among them.
+    std::mt19937 rng(5);
+    auto text = [&](int minLen, int maxLen) {
+        std::string t;
+        const int n = minLen + int(rng() % uint32_t(maxLen - minLen + 1));
+        for (int i = 0; i < n; ++i) t.push_back("abcdefgh"[rng() % 8]);
+        return t;
+    };
+    ReplacementRows rows;
+    for (int i = 0; i < 4000; ++i) rows.push_back({text(1, 8), text(0, 3)});
+    for (int i = 0; i < 4000; i += 400) rows[size_t(i)].left += "_" + text(1, 2);
+    ReplacementTable table;
+    ApplyRows(table, rows, '_');
+    std::string input;
+    while (input.size() < 1500)
+        input += rng() % 3 == 0 ? rows[rng() % rows.size()].left : text(1, 4);
+    const testing::OracleResult want = oracleTransform(table, '_', input);
+    for (bool prefilter : {true, false}) {
+        EngineOptions options;
+        options.prefilter = prefilter;
+        uint64_t hits = 0;
+        EXPECT_EQ(Engine::compile(table, '_', options)->transform(input, &hits), want.output);
+        EXPECT_EQ(hits, want.hits);
+    }
+}
+
+TEST(Engine, SharedBetweenThreads) {
+    ReplacementTable table;
+    ApplyRows(table, {{"a_c", "[_]"}, {"b", "B"}, {"x_", "<_>"}}, '_');
+    const auto engine = Engine::compile(table, '_');
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 4; ++i) {
+        std::string in;
+        for (int k = 0; k < 2000; ++k) in += k % (i + 2) == 0 ? "abbc x1\n" : "bcb ";
+        inputs.push_back(in);
+    }
+    std::vector<std::string> alone, together(inputs.size());
+    for (const std::string& in : inputs) alone.push_back(engine->transform(in));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        threads.emplace_back([&, i] { together[i] = engine->transform(inputs[i]); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(together, alone);
 }
 
 TEST(Engine, RepeatedCallsAgree) {

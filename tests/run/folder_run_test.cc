@@ -8,11 +8,14 @@
 namespace qm::testing {
 namespace {
 
-class FolderRunTest : public RunFixture {
+// Every case runs with one thread and with several: what a run leaves and
+// shows is the same.
+class FolderRunTest : public RunFixture, public ::testing::WithParamInterface<int> {
 protected:
     FolderRunTest() {
         useRows({{"Jan", "X"}, {"Piet", "Y"}});
         mark({".txt"});
+        s.workerThreads = GetParam();
     }
     void resetDisk() {
         disk = MemoryDisk();
@@ -29,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(FolderRunTest, VisitsTopFilesThenSubfoldersDepthFirst) {
+TEST_P(FolderRunTest, VisitsTopFilesThenSubfoldersDepthFirst) {
     disk.addFile("/src/a.txt", "Jan");
     disk.addFile("/src/X/x1.txt", "Piet");
     disk.addFile("/src/X/Y/y1.txt", "Jan Piet");
@@ -65,7 +68,7 @@ TEST_F(FolderRunTest, VisitsTopFilesThenSubfoldersDepthFirst) {
     EXPECT_EQ(view.controls.busyPointer, false);
 }
 
-TEST_F(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
+TEST_P(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
     const struct {
         const char* name;
         std::vector<ExtensionEntry> entries;
@@ -91,7 +94,7 @@ TEST_F(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1\r\nSkipped: 1");
 }
 
-TEST_F(FolderRunTest, CopiesKeepTimeAndModeOfTheSource) {
+TEST_P(FolderRunTest, CopiesKeepTimeAndModeOfTheSource) {
     disk.addFile("/src/data.bin", "raw", FileTime{1234, 567}, 0600);
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
     const FileInfo info = disk.stat("/out/data.bin");
@@ -100,7 +103,7 @@ TEST_F(FolderRunTest, CopiesKeepTimeAndModeOfTheSource) {
     EXPECT_EQ(disk.contents("/out/data.bin"), "raw");
 }
 
-TEST_F(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
+TEST_P(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
     disk.addFile("/src/Photos/recycled 2019/a.txt", "Jan");
     disk.addFile("/src/Photos/keep/b.txt", "Jan");
     disk.addFile("/src/System Volume Information/c.txt", "Jan");
@@ -110,14 +113,14 @@ TEST_F(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
               "d Photos/recycled 2019/\nd System Volume Information/\n");
 }
 
-TEST_F(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
+TEST_P(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
     disk.addFile("/src/top.txt", "Jan");
     disk.addFile("/src/sub/deep/a.txt", "Jan");
     ASSERT_EQ(run("/src", "/Recycler-out"), RunOutcome::Completed);
     EXPECT_EQ(disk.dump("/Recycler-out"), "d sub/\nf top.txt\n");
 }
 
-TEST_F(FolderRunTest, NeverDescendsIntoItsOwnTarget) {
+TEST_P(FolderRunTest, NeverDescendsIntoItsOwnTarget) {
     for (const char* target : {"/a/out", "/a/x/y/out"}) {
         resetDisk();
         disk.addFile("/a/f.txt", "Jan");
@@ -133,7 +136,7 @@ TEST_F(FolderRunTest, NeverDescendsIntoItsOwnTarget) {
     }
 }
 
-TEST_F(FolderRunTest, ATargetEqualToTheSourceTransformsInPlace) {
+TEST_P(FolderRunTest, ATargetEqualToTheSourceTransformsInPlace) {
     disk.addFile("/a/f.txt", "Jan");
     disk.addFile("/a/keep.bin", "Jan", FileTime{77, 0});
     disk.addFile("/a/sub/g.txt", "Piet");
@@ -144,7 +147,7 @@ TEST_F(FolderRunTest, ATargetEqualToTheSourceTransformsInPlace) {
     EXPECT_EQ(disk.stat("/a/keep.bin").mtime, (FileTime{77, 0}));
 }
 
-TEST_F(FolderRunTest, ASourceInsideTheTargetIsNeverWritten) {
+TEST_P(FolderRunTest, ASourceInsideTheTargetIsNeverWritten) {
     disk.addFile("/t/s/f.txt", "Jan");
     disk.addFile("/t/s/s/g.txt", "Piet");  // its mirror would be the source itself
     EXPECT_EQ(run("/t/s", "/t"), RunOutcome::CompletedWithFailures);
@@ -155,7 +158,7 @@ TEST_F(FolderRunTest, ASourceInsideTheTargetIsNeverWritten) {
     EXPECT_EQ(s.failures[0].path, "/t/s");
 }
 
-TEST_F(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
+TEST_P(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
     disk.addFile("/outside/secret.txt", "Jan");
     disk.addFile("/src/a.txt", "Jan");
     disk.addSymlink("/src/link.txt", "/outside/secret.txt");
@@ -171,7 +174,7 @@ TEST_F(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1\r\nSkipped: 3");
 }
 
-TEST_F(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
+TEST_P(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
     disk.addFile("/src/sub/a.txt", "Jan");
     disk.addFile("/src/b.txt", "Jan");
     disk.addFolder("/elsewhere");
@@ -188,7 +191,7 @@ TEST_F(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
     EXPECT_EQ(s.failures[0].cause, "target folder is a symbolic link");
 }
 
-TEST_F(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
+TEST_P(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
     disk.addFile("/src/a.txt", std::string(100, 'a'));
     disk.addFile("/src/b.txt", std::string(5000, 'b'));
     disk.addFile("/src/c.txt", "c");
@@ -202,7 +205,7 @@ TEST_F(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
     EXPECT_EQ(view.questions[0].text.rfind("/src/b.txt\r\ncannot write", 0), 0u);
 }
 
-TEST_F(FolderRunTest, AFolderThatCannotBeListedIsReportedAndTheRunGoesOn) {
+TEST_P(FolderRunTest, AFolderThatCannotBeListedIsReportedAndTheRunGoesOn) {
     disk.addFile("/src/a.txt", "Jan");
     disk.addSpecial("/out");  // the target is in the way
     EXPECT_EQ(run("/src", "/out"), RunOutcome::TargetNotCreated);
@@ -210,7 +213,7 @@ TEST_F(FolderRunTest, AFolderThatCannotBeListedIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(view.questions[1].text, "/out\r\nCan't create target folder.");
 }
 
-TEST_F(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
+TEST_P(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
     const struct {
         size_t bytes;
         int exponent;
@@ -231,7 +234,7 @@ TEST_F(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
 // Exit at every yield of a run in turn: each target file is absent or whole,
 // the files that exist are the first ones of the walk, and no temporary file
 // is left anywhere.
-TEST_F(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
+TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
     auto build = [](MemoryDisk& d) {
         d.addFile("/src/a.txt", "Jan Jan");
         d.addFile("/src/b.bin", "Piet");
@@ -258,7 +261,13 @@ TEST_F(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
         view.attach(s);
         s.Beeindigd = false;
         view.exitAtYield(n);
-        EXPECT_EQ(run("/src", "/out"), RunOutcome::Ended) << "exit at yield " << n;
+        const RunOutcome outcome = run("/src", "/out");
+        // With workers the number of yields varies: a run may end before yield n.
+        if (outcome != RunOutcome::Ended) {
+            EXPECT_LT(view.yields, n) << "exit at yield " << n;
+            EXPECT_GT(GetParam(), 1);
+            continue;
+        }
         bool gap = false;
         for (const auto& p : order) {
             if (!disk.has(p)) {
@@ -274,6 +283,9 @@ TEST_F(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
         EXPECT_EQ(disk.dump("/src"), sourceTree);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, FolderRunTest, ::testing::Values(1, 3),
+                         [](const auto& info) { return "Threads" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace qm::testing

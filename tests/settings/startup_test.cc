@@ -96,6 +96,15 @@ TEST_F(StartupTest, ExitDuringTheDelayStartsNoRun) {
     EXPECT_FALSE(disk.has("/data/Init.dat"));  // OK was never pressed
 }
 
+TEST_F(StartupTest, WorkerThreadsComeFromTheOptionTheEnvironmentOrTheCores) {
+    EXPECT_EQ(workerThreadsFor({"QUILLMASK_JOBS=3"}, 5), 5);
+    EXPECT_EQ(workerThreadsFor({"QUILLMASK_JOBS=3"}, 0), 3);
+    const int cores = workerThreadsFor({}, 0);
+    EXPECT_GE(cores, 1);
+    for (const char* bad : {"QUILLMASK_JOBS=0", "QUILLMASK_JOBS=x", "QUILLMASK_JOBS=2x", "QUILLMASK_JOBS="})
+        EXPECT_EQ(workerThreadsFor({bad}, 0), cores) << bad;
+}
+
 TEST_F(StartupTest, ADelayWithoutASettingsFileIsNoUnattendedStart) {
     EXPECT_EQ(startUp(s, {}, "-dy 500"), StartupMode::Interactive);
     EXPECT_EQ(s.StartDelay, 500);

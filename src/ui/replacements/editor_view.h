@@ -6,7 +6,7 @@
 namespace qm {
 
 class EditorView {
-public:
+  public:
     virtual ~EditorView() = default;
     // The rows were replaced or changed as a whole; redraw them.
     virtual void rowsChanged() {}
@@ -14,6 +14,10 @@ public:
     virtual void rowAppended() {}
     // The editor window is made visible (an import fills a row).
     virtual void showEditor() {}
+    // The editor was closed and opened afresh (RefreshFormReplacements): one
+    // empty row, the design size, in the centre of the screen; it shows and the
+    // main window stays hidden.
+    virtual void editorReopened() {}
     // The editor's OK: hide the editor, show the main window.
     virtual void hideEditorShowMain() {}
     virtual void setTitle(const std::string& /*title*/) {}

@@ -1,0 +1,202 @@
+// Speed of the transformation engine on generated, name-dense text.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "support/transformer_oracle.h"
+
+namespace qm {
+namespace {
+
+constexpr size_t kTextBytes = 4 << 20;
+
+// 60,000 distinct capitalised names made of two or three syllables.
+const std::vector<std::string>& vocabulary() {
+    static const std::vector<std::string> names = [] {
+        const char* syllables[] = {"van", "der", "berg",   "jan",  "sen",  "de",   "vries", "bak",
+                                   "ker", "mul", "visser", "smit", "mee",  "uw",   "bos",   "dijk",
+                                   "hof", "man", "graaf",  "wit",  "kamp", "hui",  "zen",   "stra",
+                                   "ma",  "ton", "rik",    "el",   "ko",   "ster", "lin",   "gen",
+                                   "wa",  "ter", "broek",  "veld", "haar", "ber",  "ling",  "ho"};
+        std::vector<std::string> all;
+        for (const char* a : syllables)
+            for (const char* b : syllables) {
+                all.push_back(std::string(a) + b);
+                for (const char* c : syllables) all.push_back(std::string(a) + b + c);
+            }
+        std::mt19937 rng(1);
+        std::shuffle(all.begin(), all.end(), rng);
+        all.resize(60000);
+        for (std::string& n : all) n[0] = char(n[0] - 'a' + 'A');
+        return all;
+    }();
+    return names;
+}
+
+const char* kWords[] = {"de",    "het",  "een",     "en",   "van",   "in",   "is",  "dat",
+                        "op",    "te",   "met",     "voor", "niet",  "zijn", "er",  "aan",
+                        "brief", "over", "dossier", "naar", "wordt", "door", "bij", "ook"};
+
+// Text of about kTextBytes: one word in three (namePercent) a name, taken from
+// the first `rows` names with chance inNames percent and from the rest of the
+// vocabulary otherwise. Spoiled names start like a row but never match one.
+std::string text(size_t rows, int inNames, int namePercent = 33, bool spoiled = false) {
+    const auto& vocab = vocabulary();
+    std::mt19937 rng(2);
+    std::string s;
+    s.reserve(kTextBytes + 64);
+    while (s.size() < kTextBytes) {
+        if (int(rng() % 100) < namePercent) {
+            const bool known = rows > 0 && int(rng() % 100) < inNames;
+            std::string name =
+                known ? vocab[rng() % rows] : vocab[rows + rng() % (vocab.size() - rows)];
+            if (spoiled) name[1] = 'q';
+            s += name;
+        } else {
+            s += kWords[rng() % std::size(kWords)];
+        }
+        const unsigned r = rng() % 20;
+        s += r == 0 ? ", " : r == 1 ? ".\r\n" : " ";
+    }
+    return s;
+}
+
+ReplacementRows nameRows(size_t n, size_t wildcards = 0) {
+    ReplacementRows rows;
+    for (size_t i = 0; i < n; ++i) {
+        std::string right = "P";
+        right += std::to_string(i);
+        rows.push_back({vocabulary()[i], right});
+    }
+    // Wildcard rows spread over the table: a name and the word after it.
+    for (size_t i = 0; i < wildcards; ++i) {
+        ReplacementRow& row = rows[i * (n / wildcards)];
+        row.left += " _ ";
+        row.right = "[_] ";
+    }
+    return rows;
+}
+
+std::shared_ptr<const Engine> compiled(const ReplacementRows& rows) {
+    ReplacementTable table;
+    ApplyRows(table, rows, '_');
+    return Engine::compile(table, '_');
+}
+
+void run(benchmark::State& state, const Engine& engine, const std::string& input) {
+    uint64_t hits = 0;
+    for (auto _ : state) {
+        std::string out = engine.transform(input, &hits);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+    state.counters["hits"] = double(hits);
+}
+
+void BM_LiteralRows(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    const auto engine = compiled(nameRows(n));
+    run(state, *engine, text(n, 70));
+}
+BENCHMARK(BM_LiteralRows)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_NoHits(benchmark::State& state) {
+    const auto engine = compiled(nameRows(10000));
+    run(state, *engine, text(10000, 100, 33, true));
+}
+BENCHMARK(BM_NoHits)->Unit(benchmark::kMillisecond);
+
+void BM_EveryOtherWordHits(benchmark::State& state) {
+    const auto engine = compiled(nameRows(1000));
+    run(state, *engine, text(1000, 100, 50));
+}
+BENCHMARK(BM_EveryOtherWordHits)->Unit(benchmark::kMillisecond);
+
+void BM_WildcardRows20Of1000(benchmark::State& state) {
+    const auto engine = compiled(nameRows(1000, 20));
+    run(state, *engine, text(1000, 70));
+}
+BENCHMARK(BM_WildcardRows20Of1000)->Unit(benchmark::kMillisecond);
+
+void BM_WildcardRowsMany(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    const auto engine = compiled(nameRows(n, n / 10));
+    run(state, *engine, text(n, 70));
+}
+BENCHMARK(BM_WildcardRowsMany)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Every attempt runs to the longest attempt: the tail never comes.
+void BM_WildcardTailNeverComes(benchmark::State& state) {
+    const auto engine = compiled({{"<_>", "[_]"}, {"Jansen", "J."}});
+    std::string input = text(0, 0);
+    for (size_t i = 0; i < input.size(); i += 20) input[i] = '<';
+    run(state, *engine, input);
+}
+BENCHMARK(BM_WildcardTailNeverComes)->Unit(benchmark::kMillisecond);
+
+void BM_NoRowCanStart(benchmark::State& state) {
+    const auto engine = compiled({{"\x01x", "y"}});
+    run(state, *engine, text(0, 0));
+}
+BENCHMARK(BM_NoRowCanStart)->Unit(benchmark::kMillisecond);
+
+void BM_PrefilterOff(benchmark::State& state) {
+    ReplacementTable table;
+    ApplyRows(table, nameRows(1000), '_');
+    EngineOptions options;
+    options.prefilter = false;
+    run(state, *Engine::compile(table, '_', options), text(1000, 70));
+}
+BENCHMARK(BM_PrefilterOff)->Unit(benchmark::kMillisecond);
+
+// The byte-wise transcription, on 64 KB, for scale.
+void BM_OracleSmall(benchmark::State& state) {
+    ReplacementTable table;
+    ApplyRows(table, nameRows(1000, 20), '_');
+    const std::string input = text(1000, 70).substr(0, 64 << 10);
+    for (auto _ : state) {
+        auto r = testing::oracleTransform(table, '_', input);
+        benchmark::DoNotOptimize(r.output.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+}
+BENCHMARK(BM_OracleSmall)->Unit(benchmark::kMillisecond);
+
+void BM_EngineSameSmall(benchmark::State& state) {
+    const auto engine = compiled(nameRows(1000, 20));
+    run(state, *engine, text(1000, 70).substr(0, 64 << 10));
+}
+BENCHMARK(BM_EngineSameSmall)->Unit(benchmark::kMicrosecond);
+
+void BM_Compile(benchmark::State& state) {
+    ReplacementTable table;
+    ApplyRows(table, nameRows(size_t(state.range(0))), '_');
+    for (auto _ : state) {
+        auto engine = Engine::compile(table, '_');
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_Compile)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_TableAndCompile(benchmark::State& state) {
+    const ReplacementRows rows = nameRows(size_t(state.range(0)));
+    for (auto _ : state) {
+        ReplacementTable table;
+        ApplyRows(table, rows, '_');
+        auto engine = Engine::compile(table, '_');
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_TableAndCompile)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qm

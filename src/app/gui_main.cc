@@ -1,0 +1,136 @@
+// quillmask: the desktop program. Without "-if" the user has the main window;
+// with "-if" it makes the one unattended run with its windows shown and ends
+// with the exit status quillmask-cli would give.
+#include <QtWidgets/QApplication>
+
+#include <atomic>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cli_args.h"
+#include "app/front.h"
+#include "platform/clock.h"
+#include "platform/data_folder.h"
+#include "platform/environment.h"
+#include "platform/real_disk.h"
+#include "run/session.h"
+#include "settings/startup.h"
+#include "ui/main/frm_quillmask.h"
+#include "ui/main/frm_text.h"
+#include "ui/options/frm_opties.h"
+#include "ui/replacements/frm_replacements.h"
+
+namespace {
+
+const char* usage() {
+    return "Usage: quillmask                          (the main window)\n"
+           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+           "       quillmask --help | --version\n"
+           "\n"
+           "With -if the program makes the run the settings file describes, with its\n"
+           "window shown and without asking anything, and ends. quillmask-cli makes the\n"
+           "same run without a display.\n"
+           "\n"
+           "  -if FILE    the settings file (looked for in the data folder first)\n"
+           "  -dy MS      wait MS milliseconds before the run\n"
+           "  --jobs N    worker threads (default: the machine's cores)\n"
+           "\n"
+           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
+           "missing settings file; 3 source or target missing or not creatable;\n"
+           "4 ended by a fatal condition (full disk); 130/143 interrupted.\n";
+}
+
+bool hasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+bool namesInitFile(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "-if", 3) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_TIME, "");
+    // These need no display.
+    if (hasArgument(argc, argv, "--help")) {
+        std::fputs(usage(), stdout);
+        return 0;
+    }
+    if (hasArgument(argc, argv, "--version")) {
+        std::printf("quillmask %s\n", QM_VERSION);
+        return 0;
+    }
+    // A scheduled run has no display: it runs on the offscreen platform rather
+    // than failing to start.
+    const bool haveDisplay = std::getenv("DISPLAY") != nullptr ||
+                             std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                             std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (!haveDisplay && namesInitFile(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication app(argc, argv);  // takes Qt's own options off the command line
+    QApplication::setApplicationName(QStringLiteral("Quillmask"));
+    QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quillmask"));
+
+    std::vector<std::string> rest;
+    for (const QString& a : QApplication::arguments().mid(1)) rest.push_back(qm::ui::fromQt(a));
+    const qm::CliArgs args = qm::parseCliArgs(rest);
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "quillmask: %s\n\n%s", args.error.c_str(), usage());
+        return 2;
+    }
+
+    const qm::Environment env = qm::processEnvironment();
+    qm::RealDisk disk;
+    qm::SystemClock clock;
+    qm::ui::FrmQuillmask window;
+    auto* options = new qm::ui::FrmOpties(&window);
+    qm::SessionServices io;
+    io.disk = &disk;
+    io.clock = &clock;
+    io.view = &window;
+    io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
+    qm::Session s(io);
+    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
+    window.attach(s, options);
+    options->attach(s);
+    // Made before start-up, so the start-up import fills it; gone before the session.
+    qm::FrmReplacements editor(s);
+    editor.attachTo(&window, window.openEditor);
+
+    qm::installStopSignals();
+    window.watchStopSignal(&qm::stopSignal());
+    std::vector<std::string> problems;
+    const qm::StartupMode mode = qm::startUp(s, env, args.commandLine, &problems);
+    options->refresh();
+    for (const auto& p : problems) std::fprintf(stderr, "quillmask: %s\n", p.c_str());
+    switch (mode) {
+        case qm::StartupMode::Ended:
+            std::fprintf(stderr, "%s\n", qm::endedStartupMessage(disk, s.gInitFile).c_str());
+            return 2;
+        case qm::StartupMode::Interactive:
+            window.showCentered();
+            QApplication::exec();
+            return qm::stopSignal().load() != 0 ? 128 + qm::stopSignal().load() : 0;
+        case qm::StartupMode::Unattended:
+            break;
+    }
+    if (!problems.empty()) {
+        // A mistyped switch never starts a run.
+        std::fputs(usage(), stderr);
+        return 2;
+    }
+    window.showCentered();
+    QApplication::processEvents();
+    return qm::exitStatusFor(window.runUnattended());
+}

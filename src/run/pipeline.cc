@@ -1,0 +1,150 @@
+#include "run/pipeline.h"
+
+#include <chrono>
+
+#include "run/file_monitor.h"
+#include "run/session.h"
+
+namespace qm {
+namespace {
+
+// A worker's stop check: progress for the run's thread, and the pool's stop flag.
+class WorkerMonitor : public ScanMonitor {
+public:
+    WorkerMonitor(FileWork& w, const std::atomic<bool>& stop) : w_(w), stop_(stop) {}
+    bool check(uint64_t position, uint64_t hits) override {
+        w_.position.store(position, std::memory_order_relaxed);
+        w_.liveHits.store(hits, std::memory_order_relaxed);
+        return stop_.load(std::memory_order_relaxed);
+    }
+
+private:
+    FileWork& w_;
+    const std::atomic<bool>& stop_;
+};
+
+}  // namespace
+
+Pipeline::Pipeline(Session& s, const Engine& engine, int threads) : s_(s), engine_(engine) {
+    if (threads <= 1) return;
+    window_ = size_t(threads) * 4;
+    workers_.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { workerLoop(); });
+}
+
+Pipeline::~Pipeline() {
+    if (!pending_.empty()) abandon();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    workCv_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
+    if (!pooled()) {
+        const bool ok = commit(work.get());
+        if (work) discardWork(s_.disk(), *work);
+        return ok;
+    }
+    if (work) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(work.get());
+        }
+        workCv_.notify_one();
+    }
+    pending_.push_back({std::move(work), std::move(commit)});
+    while (pending_.size() > window_)
+        if (!commitFront()) return false;
+    return true;
+}
+
+bool Pipeline::finish() {
+    while (!pending_.empty())
+        if (!commitFront()) return false;
+    return true;
+}
+
+bool Pipeline::commitFront() {
+    Step step = std::move(pending_.front());
+    pending_.pop_front();
+    if (!step.commit(step.work.get())) {
+        pending_.push_front(std::move(step));  // its output goes with the rest
+        abandon();
+        return false;
+    }
+    if (step.work) {
+        await(*step.work);  // a commit that did not look still owns the output
+        discardWork(s_.disk(), *step.work);
+    }
+    return true;
+}
+
+void Pipeline::await(FileWork& work) {
+    if (!pooled()) {
+        if (work.done.load()) return;
+        FileMonitor monitor(s_);
+        performWork(s_.disk(), engine_, work, monitor);
+        work.done.store(true);
+        return;
+    }
+    FileMonitor monitor(s_);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (doneCv_.wait_for(lock, std::chrono::milliseconds(15),
+                                 [&] { return work.done.load(); }))
+                return;
+        }
+        if (monitor.beat(work.position.load(), work.liveHits.load())) stop_.store(true);
+    }
+}
+
+void Pipeline::abandon() {
+    stop_.store(true);
+    {
+        // Works not started yet are dropped; the others stop at their next check.
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (FileWork* w : queue_) {
+            w->stopped = true;
+            w->done.store(true);
+        }
+        queue_.clear();
+    }
+    for (Step& step : pending_) {
+        if (!step.work) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        doneCv_.wait(lock, [&] { return step.work->done.load(); });
+        lock.unlock();
+        discardWork(s_.disk(), *step.work);
+    }
+    pending_.clear();
+}
+
+void Pipeline::workerLoop() {
+    for (;;) {
+        FileWork* w = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            workCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            w = queue_.front();
+            queue_.pop_front();
+        }
+        if (stop_.load()) {
+            w->stopped = true;
+        } else {
+            WorkerMonitor monitor(*w, stop_);
+            performWork(s_.disk(), engine_, *w, monitor);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            w->done.store(true);
+        }
+        doneCv_.notify_all();
+    }
+}
+
+}  // namespace qm
