@@ -42,21 +42,25 @@ class RealSystemTest : public CliCase {
         return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
     }
 
-    // Lets the unprivileged user reach the test's folder and write where it must.
+    // Sets up a run as an unprivileged user: as root, the user nobody, who is
+    // let into the test's folder and may write where it must; otherwise the
+    // user the tests run as. Returns why that can't be had, or "".
     std::string unprivilegedRefusal(const std::vector<std::string>& writable) {
-        if (::geteuid() != 0) return "needs root to run as another user";
+        for (const std::string& w : writable) std::filesystem::create_directories(w);
+        if (::geteuid() != 0) return "";
+        unprivileged = kNobody;
         ::chmod(tmp.path().c_str(), 0755);
-        for (const std::string& w : writable) {
-            std::filesystem::create_directories(w);
+        for (const std::string& w : writable)
             if (::chown(w.c_str(), 65534, 65534) != 0) return "chown refused";
-        }
-        const CliRun probe = shell(std::string(kNobody) + " test -x \"$QM_CLI\" -a -r " +
+        const CliRun probe = shell(unprivileged + " test -x \"$QM_CLI\" -a -r " +
                                    quoted(tmp / "list.txt") + " -a -w " + quoted(tmp / "data"));
         if (probe.status != 0)
             return "the unprivileged user can't reach the program or the test's folder: " +
                    probe.err;
         return "";
     }
+
+    std::string unprivileged;  // the prefix that runs the front unprivileged
 };
 
 TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
@@ -145,7 +149,7 @@ TEST_F(RealSystemTest, FilesAndFoldersThatCanNotBeReadAreReportedAndTheRestArriv
     if (const std::string why = unprivilegedRefusal({tmp / "out", tmp / "data"}); !why.empty())
         GTEST_SKIP() << why;
 
-    const CliRun r = cli(run, kNobody);
+    const CliRun r = cli(run, unprivileged);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("3 files could not be handled:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(tmp / "src/secret.txt" + ": cannot read: Permission denied"),
@@ -176,7 +180,7 @@ TEST_F(RealSystemTest, ATargetFolderThatCanNotBeWrittenIsReportedWithWhatGoesBel
     std::filesystem::create_directories(tmp / "out/sub");
     ::chmod((tmp / "out/sub").c_str(), 0555);  // root's, and read-only
 
-    const CliRun r = cli(run, kNobody);
+    const CliRun r = cli(run, unprivileged);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(tmp / "src/sub/b.txt" + ": cannot write: Permission denied"),
               std::string::npos)
