@@ -47,7 +47,10 @@ Answer TerminalView::ask(const std::string& text, Buttons buttons, Icon) {
 
 void TerminalView::notice(const std::string& text) {
     clearProgress();
-    std::fprintf(stderr, "%s\n", plainLines(text).c_str());
+    // Written whole: a path from a settings file may hold a NUL byte, and the
+    // text after it is the part that says what went wrong.
+    const std::string line = plainLines(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 

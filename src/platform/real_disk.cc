@@ -25,6 +25,15 @@ IoError lastError() {
     return ioErrorFromErrno(errno);
 }
 
+// A path holding a NUL byte names nothing: the system would see only the part
+// before it, which is some other place (often a folder above the one meant).
+bool cutShort(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+IoError cutShortError() {
+    return ioErrorFromErrno(EINVAL);
+}
+
 FileKind kindOfMode(mode_t m) {
     if (S_ISREG(m)) return FileKind::File;
     if (S_ISDIR(m)) return FileKind::Folder;
@@ -149,18 +158,21 @@ class PosixOutput : public OutputFile {
 }  // namespace
 
 FileInfo RealDisk::stat(const std::string& path) {
+    if (cutShort(path)) return {};
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return {};
     return infoOf(st);
 }
 
 FileInfo RealDisk::lstat(const std::string& path) {
+    if (cutShort(path)) return {};
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return {};
     return infoOf(st);
 }
 
 Result<std::vector<DirEntry>> RealDisk::list(const std::string& path) {
+    if (cutShort(path)) return cutShortError();
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return lastError();
     std::vector<DirEntry> entries;
@@ -209,6 +221,7 @@ Result<std::unique_ptr<InputFile>> RealDisk::openRead(const std::string& path) {
 }
 
 Result<std::unique_ptr<InputFile>> RealDisk::openReadAt(const std::string& path, uint64_t offset) {
+    if (cutShort(path)) return cutShortError();
     FileInfo info = lstat(path);
     if (info.kind != FileKind::File && info.kind != FileKind::Missing) return refusalFor(info.kind);
     auto fd = openPlain(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -222,6 +235,7 @@ Result<std::unique_ptr<InputFile>> RealDisk::openReadAt(const std::string& path,
 }
 
 Result<std::unique_ptr<OutputFile>> RealDisk::createNew(const std::string& path, uint32_t mode) {
+    if (cutShort(path)) return cutShortError();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     mode_t(mode & 07777));
     if (fd < 0) return lastError();
@@ -229,22 +243,26 @@ Result<std::unique_ptr<OutputFile>> RealDisk::createNew(const std::string& path,
 }
 
 Status RealDisk::makeFolder(const std::string& path) {
+    if (cutShort(path)) return cutShortError();
     if (::mkdir(path.c_str(), 0777) != 0) return lastError();
     return {};
 }
 
 Status RealDisk::removeFile(const std::string& path) {
+    if (cutShort(path)) return cutShortError();
     if (lstat(path).kind == FileKind::Folder) return ioErrorFromErrno(EISDIR);
     if (::unlink(path.c_str()) != 0) return lastError();
     return {};
 }
 
 Status RealDisk::rename(const std::string& from, const std::string& to) {
+    if (cutShort(from) || cutShort(to)) return cutShortError();
     if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
     return {};
 }
 
 Status RealDisk::setTimeAndMode(const std::string& path, FileTime mtime, uint32_t mode) {
+    if (cutShort(path)) return cutShortError();
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -264,6 +282,7 @@ Status RealDisk::setTimeAndMode(const std::string& path, FileTime mtime, uint32_
 }
 
 Status RealDisk::appendToFile(const std::string& path, std::string_view bytes) {
+    if (cutShort(path)) return cutShortError();
     FileInfo info = lstat(path);
     if (info.kind != FileKind::File && info.kind != FileKind::Missing) return refusalFor(info.kind);
     auto fd =
@@ -288,6 +307,7 @@ Result<std::string> RealDisk::readWholeFile(const std::string& path) {
 }
 
 Result<uint64_t> RealDisk::bytesInUse(const std::string& path) {
+    if (cutShort(path)) return cutShortError();
     struct statvfs fs;
     if (::statvfs(path.c_str(), &fs) != 0) return lastError();
     uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
@@ -296,6 +316,7 @@ Result<uint64_t> RealDisk::bytesInUse(const std::string& path) {
 }
 
 Result<std::string> RealDisk::canonical(const std::string& path) {
+    if (cutShort(path)) return cutShortError();
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return lastError();
     std::string out = resolved;

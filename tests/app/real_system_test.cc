@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "cli_runner.h"
@@ -40,21 +42,25 @@ class RealSystemTest : public CliCase {
         return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
     }
 
-    // Lets the unprivileged user reach the test's folder and write where it must.
+    // Sets up a run as an unprivileged user: as root, the user nobody, who is
+    // let into the test's folder and may write where it must; otherwise the
+    // user the tests run as. Returns why that can't be had, or "".
     std::string unprivilegedRefusal(const std::vector<std::string>& writable) {
-        if (::geteuid() != 0) return "needs root to run as another user";
+        for (const std::string& w : writable) std::filesystem::create_directories(w);
+        if (::geteuid() != 0) return "";
+        unprivileged = kNobody;
         ::chmod(tmp.path().c_str(), 0755);
-        for (const std::string& w : writable) {
-            std::filesystem::create_directories(w);
+        for (const std::string& w : writable)
             if (::chown(w.c_str(), 65534, 65534) != 0) return "chown refused";
-        }
-        const CliRun probe = shell(std::string(kNobody) + " test -x \"$QM_CLI\" -a -r " +
+        const CliRun probe = shell(unprivileged + " test -x \"$QM_CLI\" -a -r " +
                                    quoted(tmp / "list.txt") + " -a -w " + quoted(tmp / "data"));
         if (probe.status != 0)
             return "the unprivileged user can't reach the program or the test's folder: " +
                    probe.err;
         return "";
     }
+
+    std::string unprivileged;  // the prefix that runs the front unprivileged
 };
 
 TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
@@ -143,7 +149,7 @@ TEST_F(RealSystemTest, FilesAndFoldersThatCanNotBeReadAreReportedAndTheRestArriv
     if (const std::string why = unprivilegedRefusal({tmp / "out", tmp / "data"}); !why.empty())
         GTEST_SKIP() << why;
 
-    const CliRun r = cli(run, kNobody);
+    const CliRun r = cli(run, unprivileged);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("3 files could not be handled:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(tmp / "src/secret.txt" + ": cannot read: Permission denied"),
@@ -174,7 +180,7 @@ TEST_F(RealSystemTest, ATargetFolderThatCanNotBeWrittenIsReportedWithWhatGoesBel
     std::filesystem::create_directories(tmp / "out/sub");
     ::chmod((tmp / "out/sub").c_str(), 0555);  // root's, and read-only
 
-    const CliRun r = cli(run, kNobody);
+    const CliRun r = cli(run, unprivileged);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(tmp / "src/sub/b.txt" + ": cannot write: Permission denied"),
               std::string::npos)
@@ -187,9 +193,9 @@ TEST_F(RealSystemTest, ATargetFolderThatCanNotBeWrittenIsReportedWithWhatGoesBel
     ::chmod((tmp / "out/sub").c_str(), 0755);
 }
 
-// Starts the front on its own, waits until it writes a temporary file of at
+// Starts the front on its own with args, waits until it writes a temporary file of at
 // least minBytes in folder, and kills it; false when the run ended first.
-bool killWhileWriting(const std::string& runFile, const std::string& dataFolder,
+bool killWhileWriting(const std::vector<std::string>& args, const std::string& dataFolder,
                       const std::string& folder, off_t minBytes) {
     const std::string dataVar = "QUILLMASK_DATA=" + dataFolder;
     std::vector<char*> env;
@@ -198,8 +204,9 @@ bool killWhileWriting(const std::string& runFile, const std::string& dataFolder,
     env.push_back(const_cast<char*>(dataVar.c_str()));
     env.push_back(nullptr);
     const std::string program = QM_CLI_PATH;
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-if"),
-                               const_cast<char*>(runFile.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -229,36 +236,45 @@ bool killWhileWriting(const std::string& runFile, const std::string& dataFolder,
     return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-TEST_F(RealSystemTest, AKillInTheMiddleOfALargeFileLeavesNoPartTargetAndTheNextRunGoesThrough) {
+class KillTest : public RealSystemTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KillTest, AKillInTheMiddleOfALargeFileLeavesNoPartTargetAndTheNextRunGoesThrough) {
+    const std::string jobs = std::to_string(GetParam());
     std::string big;
     while (big.size() < (size_t(16) << 20)) big += "Jan en Piet, ";
     writeFile(tmp / "src/a.txt", "Jan");
     writeFile(tmp / "src/big.txt", big);
+    for (const char* later : {"src/c.txt", "src/d.bin", "src/sub/e.txt"})
+        writeFile(tmp / later, "Piet");
     const std::string want = transformed(big);
     const std::string run = settings("run.dat", tmp / "src", tmp / "out");
     std::filesystem::create_directories(tmp / "data");
 
-    const bool caught = killWhileWriting(run, tmp / "data", tmp / "out", 256 << 10);
+    const bool caught =
+        killWhileWriting({"--jobs", jobs, "-if", run}, tmp / "data", tmp / "out", 256 << 10);
     if (!caught) GTEST_SKIP() << "the run ended before it could be killed mid-file";
-    // Absent or whole, never cut short.
-    if (exists(tmp / "out/big.txt")) {
-        EXPECT_EQ(readFile(tmp / "out/big.txt"), want);
-    }
-    EXPECT_EQ(readFile(tmp / "out/a.txt"), "X");
-    // The killed run's temporary file is all that is left of it.
+    // Each target file is absent or whole, never cut short; the killed run's
+    // temporary files are all that is left of it beside them.
+    const std::map<std::string, std::string> whole = {
+        {"a.txt", "X"}, {"big.txt", want}, {"c.txt", "Y"}, {"d.bin", "Piet"}, {"sub/e.txt", "Y"}};
     const std::vector<std::string> left = tempFilesBelow(tmp / "out");
-    EXPECT_EQ(left.size(), 1u);
+    EXPECT_FALSE(left.empty());
+    for (const std::string& rel : treeBelow(tmp / "out")) {
+        if (rel.ends_with("/") || std::count(left.begin(), left.end(), rel)) continue;
+        ASSERT_TRUE(whole.count(rel)) << "stray " << rel;
+        EXPECT_EQ(readFile(tmp / "out/" + rel), whole.at(rel)) << rel << " is cut short";
+    }
 
-    const CliRun again = cli(run);
+    const CliRun again = cli(run, "QUILLMASK_JOBS=" + jobs);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(readFile(tmp / "out/big.txt"), want);
+    for (const auto& [rel, bytes] : whole) EXPECT_EQ(readFile(tmp / "out/" + rel), bytes) << rel;
     EXPECT_EQ(readFile(tmp / "src/big.txt"), big);  // the source as it was
-    // A run deletes only files it made itself: the stale one stays, untouched.
+    // A run deletes only files it made itself: the stale ones stay, untouched.
     EXPECT_EQ(tempFilesBelow(tmp / "out"), left);
 }
 
-// TODO(parallel run): the kill case and the fault loop with several worker
-// threads (--jobs 4) once the run takes the setting.
+INSTANTIATE_TEST_SUITE_P(Jobs, KillTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "jobs" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace qm::testing

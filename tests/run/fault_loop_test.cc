@@ -66,17 +66,24 @@ bool within(const std::string& path, const std::string& folder) {
            (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
 }
 
-// The fixture's tree: transformed and copied files in nested folders, an
-// empty folder and, when big, one transformed file larger than a block with a
-// match across the block's end.
-void buildSource(MemoryDisk& d, bool big) {
+// The fixture's trees. The small one: transformed and copied files in nested
+// folders and an empty folder. The large one: a transformed and a copied file
+// larger than a block, with a match across the block's end; kept apart so
+// that the many runs of the loops over the small tree stay cheap.
+void buildSource(MemoryDisk& d, bool large) {
     d.addFolder("/data");
+    if (large) {
+        std::string c(kBlock + 100, 'x');
+        c.replace(kBlock - 1, 3, "Jan");
+        c.replace(10, 4, "Piet");
+        d.addFile("/src/X/c.txt", c);
+        d.addFile("/src/X/d.bin", std::string(kBlock + 50, 'd'));
+        d.addFile("/src/e.txt", "Jan");
+        return;
+    }
     d.addFile("/src/a.txt", "Jan en Piet");
     d.addFile("/src/b.bin", "Jan stays");
-    std::string c(big ? kBlock + 100 : 100, 'x');
-    c.replace(big ? kBlock - 1 : 50, 3, "Jan");
-    c.replace(10, 4, "Piet");
-    d.addFile("/src/X/c.txt", c);
+    d.addFile("/src/X/c.txt", std::string(50, 'x') + "Jan" + std::string(50, 'x') + "Piet");
     d.addFile("/src/X/Y/d.txt", "Piet");
     d.addFile("/src/X/Y/e.dat", "e");
     d.addFile("/src/Z/f.bin", "f");
@@ -87,7 +94,7 @@ void buildSource(MemoryDisk& d, bool big) {
 // One session on a fresh disk, as a user at the window has it.
 struct Harness {
     Harness(int jobs, bool big) : disk(inner), s(services()) {
-        (void)jobs;  // TODO(parallel run): s.jobs = jobs once the run has the setting
+        s.workerThreads = jobs;
         view.attach(s);
         buildSource(inner, big);
         s.gJoker = '*';
@@ -130,7 +137,7 @@ struct Scenario {
     std::string target;
     bool single = false;                          // a single-file run: target names a file
     RunOutcome expected = RunOutcome::Completed;  // without a fault
-    bool big = false;                             // with the file larger than a block
+    bool big = false;                             // the large tree
 };
 
 // What the run without a fault leaves.
@@ -163,9 +170,10 @@ const char* kindName(IoError::Kind k) {
     }
 }
 
-class FaultLoopTest : public ::testing::TestWithParam<int> {
+class FaultLoop : public ::testing::Test {
   protected:
-    int jobs() const { return GetParam(); }
+    int jobs() const { return jobs_; }
+    int jobs_ = 1;
 
     Baseline baseline(const Scenario& sc) {
         Harness h(jobs(), sc.big);
@@ -373,9 +381,22 @@ class FaultLoopTest : public ::testing::TestWithParam<int> {
     }
 };
 
+class FaultLoopTest : public FaultLoop, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override { jobs_ = GetParam(); }
+};
+
 TEST_P(FaultLoopTest, FolderRunIntoANewTarget) {
-    loop({"folder run", "/src", "/out", false, RunOutcome::Completed, true});
+    loop({"folder run", "/src", "/out"});
 }
+
+// The thread sanitizer pays for every byte a large file moves, and the
+// threads do nothing different there: its build leaves the large files out.
+#ifndef __SANITIZE_THREAD__
+TEST_P(FaultLoopTest, FolderRunWithFilesLargerThanABlock) {
+    loop({"large files", "/src", "/out", false, RunOutcome::Completed, true});
+}
+#endif
 
 TEST_P(FaultLoopTest, FolderRunInPlace) {
     loop({"in place", "/src", "/src"});
@@ -390,13 +411,16 @@ TEST_P(FaultLoopTest, FolderRunIntoATargetThatHoldsTheSource) {
     loop({"source inside the target", "/src/X", "/src", false, RunOutcome::CompletedWithFailures});
 }
 
-TEST_P(FaultLoopTest, SingleFileRun) {
+// One thread, and workers that run ahead of the run's own thread.
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultLoopTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "jobs" + std::to_string(info.param); });
+
+#ifndef __SANITIZE_THREAD__
+// A single-file run has no workers.
+TEST_F(FaultLoop, SingleFileRun) {
     loop({"single file", "/src/X/c.txt", "/out/c.txt", true, RunOutcome::Completed, true});
 }
-
-// TODO(parallel run): Values(1, 4) once the run takes a number of worker threads.
-INSTANTIATE_TEST_SUITE_P(Jobs, FaultLoopTest, ::testing::Values(1),
-                         [](const auto& info) { return "jobs" + std::to_string(info.param); });
+#endif
 
 }  // namespace
 }  // namespace qm::testing

@@ -156,6 +156,7 @@ MemoryDisk::Resolved MemoryDisk::resolve(const std::string& path, bool followLas
         return r;
     };
     if (path.empty()) return fail(ENOENT);
+    if (path.find('\0') != std::string::npos) return fail(EINVAL);  // as RealDisk: names nothing
     std::deque<std::string> queue = splitPath(path);
     r.stack.push_back({"", root_});
     int links = 0;
