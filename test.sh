@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: an address+undefined sanitizer build with
 # the tests that need no Qt, a thread-sanitizer build of the tests that run
-# worker threads, and last the normal build with every test.
+# worker threads, short runs of the fuzz targets, and last the normal build with
+# every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -18,6 +19,12 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread 
 cmake --build build-tsan -j "$jobs"
 echo "== thread-sanitizer build: the tests that run worker threads =="
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure
+
+CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON \
+    -DQM_BUILD_GUI=OFF -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+echo "== fuzz targets: 20,000 inputs each under the address and undefined sanitizers =="
+ctest --test-dir build-fuzz -j "$jobs" --output-on-failure
 
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$jobs"
