@@ -17,7 +17,6 @@
 #include "run/session.h"
 #include "settings/startup.h"
 
-
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
     const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));

@@ -9,11 +9,15 @@ namespace {
 
 std::atomic<int> raised{0};
 
-void onSignal(int signo) { raised.store(signo); }
+void onSignal(int signo) {
+    raised.store(signo);
+}
 
 }  // namespace
 
-std::atomic<int>& stopSignal() { return raised; }
+std::atomic<int>& stopSignal() {
+    return raised;
+}
 
 void installStopSignals() {
     struct sigaction sa {};
@@ -26,12 +30,16 @@ void installStopSignals() {
 int exitStatusFor(RunOutcome outcome) {
     if (const int sig = raised.load(); sig != 0) return 128 + sig;
     switch (outcome) {
-        case RunOutcome::Completed: return 0;
-        case RunOutcome::CompletedWithFailures: return 1;
+        case RunOutcome::Completed:
+            return 0;
+        case RunOutcome::CompletedWithFailures:
+            return 1;
         case RunOutcome::SourceMissing:
         case RunOutcome::TargetDeclined:
-        case RunOutcome::TargetNotCreated: return 3;
-        case RunOutcome::Ended: return 4;  // a full disk or "Errors occurred."
+        case RunOutcome::TargetNotCreated:
+            return 3;
+        case RunOutcome::Ended:
+            return 4;  // a full disk or "Errors occurred."
     }
     return 4;
 }

@@ -63,7 +63,9 @@ void TerminalView::yieldFor(int millis) {
     yield();
 }
 
-void TerminalView::closeWindows() { clearProgress(); }
+void TerminalView::closeWindows() {
+    clearProgress();
+}
 
 const std::string& TerminalView::label(Label l) const {
     static const std::string empty;
@@ -93,8 +95,8 @@ void TerminalView::drawProgress(bool force) {
         files = std::to_string(session_->N_Files_Done.value() + session_->N_Files_Skipped.value());
         hits = std::to_string(session_->N_Hits.value());
     }
-    std::string line = std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " +
-                       label(Label::Files);
+    std::string line =
+        std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " + label(Label::Files);
     if (line.size() > 100) line = line.substr(0, 97) + "...";
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);

@@ -15,7 +15,7 @@ namespace qm {
 struct Session;
 
 class TerminalView : public MainView {
-public:
+  public:
     // stop is raised by a signal handler: the next yield acts as Exit.
     TerminalView(bool progressOnStderr, const std::atomic<int>& stopSignal);
     void attach(Session& s) { session_ = &s; }
@@ -35,7 +35,7 @@ public:
     std::string statistics() const;
     const std::string& label(Label l) const;
 
-private:
+  private:
     void drawProgress(bool force);
     void clearProgress();
 

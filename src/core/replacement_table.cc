@@ -11,7 +11,8 @@ std::string Convert_CRLF(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     size_t from = 0;
-    for (size_t at = text.find(kToken); at != std::string_view::npos; at = text.find(kToken, from)) {
+    for (size_t at = text.find(kToken); at != std::string_view::npos;
+         at = text.find(kToken, from)) {
         out.append(text.substr(from, at - from));
         out.append("\r\n");
         from = at + kToken.size();
@@ -23,8 +24,10 @@ std::string Convert_CRLF(std::string_view text) {
 void Set_Joker(ReplacementTable& table, std::string_view Left_Right, int32_t index,
                int32_t True_False) {
     std::vector<bool>* list = nullptr;
-    if (Left_Right == "Left") list = &table.JokerLeft;
-    else if (Left_Right == "Right") list = &table.JokerRight;
+    if (Left_Right == "Left")
+        list = &table.JokerLeft;
+    else if (Left_Right == "Right")
+        list = &table.JokerRight;
     if (list == nullptr || index < 0) return;
     list->resize(size_t(index) + 1);
     (*list)[size_t(index)] = int16_t(True_False & 0xFFFF) == -1;
@@ -65,7 +68,8 @@ void FillArrays(ReplacementTable& table, const ReplacementRows& rows, uint8_t gJ
 }
 
 void ApplyRows(ReplacementTable& table, const ReplacementRows& rows, uint8_t gJoker) {
-    const std::string joker = gJoker == 0 ? std::string() : fromAnsiBytes(std::string(1, char(gJoker)));
+    const std::string joker =
+        gJoker == 0 ? std::string() : fromAnsiBytes(std::string(1, char(gJoker)));
     auto holds = [&](const std::string& text) {
         return !joker.empty() && text.find(joker) != std::string::npos ? -1 : 0;
     };

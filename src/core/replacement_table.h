@@ -31,10 +31,14 @@ struct ReplacementTable {
     // Position 0, positions past a row's length and the extra row read 0.
     uint8_t leftByte(int64_t p, int64_t r) const { return byteAt(LeftBytes, p, r); }
     uint8_t rightByte(int64_t p, int64_t r) const { return byteAt(RightBytes, p, r); }
-    bool jokerLeft(int64_t r) const { return r >= 0 && r < int64_t(JokerLeft.size()) && JokerLeft[r]; }
-    bool jokerRight(int64_t r) const { return r >= 0 && r < int64_t(JokerRight.size()) && JokerRight[r]; }
+    bool jokerLeft(int64_t r) const {
+        return r >= 0 && r < int64_t(JokerLeft.size()) && JokerLeft[r];
+    }
+    bool jokerRight(int64_t r) const {
+        return r >= 0 && r < int64_t(JokerRight.size()) && JokerRight[r];
+    }
 
-private:
+  private:
     static uint8_t byteAt(const std::vector<std::string>& rows, int64_t p, int64_t r) {
         if (r < 0 || r >= int64_t(rows.size()) || p < 1 || p > int64_t(rows[r].size())) return 0;
         return uint8_t(rows[r][p - 1]);

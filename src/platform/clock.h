@@ -14,7 +14,7 @@ struct LocalTime {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Now, comparable with file modification times.
     virtual FileTime now() = 0;
@@ -30,7 +30,7 @@ public:
 
 // The system's clock; formats follow the LC_TIME locale in force.
 class SystemClock : public Clock {
-public:
+  public:
     FileTime now() override;
     LocalTime localNow() override;
     std::string timeText(const LocalTime& t) override;
@@ -38,6 +38,8 @@ public:
     int64_t steadyNanos() override;
 };
 
-inline int secondsSinceMidnight(const LocalTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+inline int secondsSinceMidnight(const LocalTime& t) {
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
 
 }  // namespace qm

@@ -28,14 +28,14 @@ struct DirEntry {
 };
 
 class InputFile {
-public:
+  public:
     virtual ~InputFile() = default;
     // Reads up to n bytes; 0 at the end of the file.
     virtual Result<size_t> read(void* buf, size_t n) = 0;
 };
 
 class OutputFile {
-public:
+  public:
     virtual ~OutputFile() = default;
     // Writes all n bytes or fails.
     virtual Status write(const void* buf, size_t n) = 0;
@@ -44,7 +44,7 @@ public:
 };
 
 class Disk {
-public:
+  public:
     virtual ~Disk() = default;
 
     // What is at path, following symbolic links (Missing when nothing is).
@@ -60,11 +60,10 @@ public:
     // openRead, with the first read starting at byte offset (at or past the end,
     // reads give nothing). This one reads up to the offset and drops what it
     // read; a Disk that can seek does better.
-    virtual Result<std::unique_ptr<InputFile>> openReadAt(const std::string& path,
-                                                         uint64_t offset);
+    virtual Result<std::unique_ptr<InputFile>> openReadAt(const std::string& path, uint64_t offset);
     // Creates a new file exclusively (fails with AlreadyExists when anything is there).
     virtual Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
-                                                         uint32_t mode = 0644) = 0;
+                                                          uint32_t mode = 0644) = 0;
 
     virtual Status makeFolder(const std::string& path) = 0;
     // Removes a file or a link (never a folder).

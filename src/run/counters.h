@@ -8,7 +8,7 @@ namespace qm {
 
 template <class T>
 class Counter {
-public:
+  public:
     Counter() = default;
     explicit Counter(T v) : v_(v) {}
     T value() const { return v_; }
@@ -30,7 +30,7 @@ public:
         v_ = n >= room ? std::numeric_limits<T>::max() : T(v_ + T(n));
     }
 
-private:
+  private:
     T v_ = 0;
 };
 

@@ -18,11 +18,13 @@ std::string describe(const std::string& action, const IoError& error) {
 
 std::string failureReport(const Session& s) {
     if (s.N_Failures == 0) return {};
-    std::string text = std::to_string(s.N_Failures) +
-                       (s.N_Failures == 1 ? " file could not be handled:" : " files could not be handled:");
+    std::string text =
+        std::to_string(s.N_Failures) +
+        (s.N_Failures == 1 ? " file could not be handled:" : " files could not be handled:");
     for (const auto& f : s.failures) text += "\r\n" + f.path + ": " + f.cause;
     if (size_t(s.N_Failures) > s.failures.size())
-        text += "\r\n... and " + std::to_string(s.N_Failures - int32_t(s.failures.size())) + " more";
+        text +=
+            "\r\n... and " + std::to_string(s.N_Failures - int32_t(s.failures.size())) + " more";
     return text;
 }
 

@@ -12,13 +12,13 @@ namespace qm {
 struct Session;
 
 class FileMonitor : public ScanMonitor {
-public:
+  public:
     explicit FileMonitor(Session& s);
     bool check(uint64_t position, uint64_t hits) override;
     // One beat: the bar, the hit caption, a yield. True when the run is ending.
     bool beat(uint64_t position, uint64_t hits);
 
-private:
+  private:
     Session& s_;
     Pacer pacer_;
     Counter32 hitsBefore_;

@@ -56,8 +56,8 @@ ScanResult transformBytes(Disk& disk, const Engine& engine, const FileWork& w, I
     options.threads = 1 + borrowed;
     const std::string& path = w.source;
     const ScanResult r = engine.scanChunked(
-        [&disk, &path](uint64_t offset) { return disk.openReadAt(path, offset); }, w.info.size,
-        out, monitor, options);
+        [&disk, &path](uint64_t offset) { return disk.openReadAt(path, offset); }, w.info.size, out,
+        monitor, options);
     if (w.share != nullptr) w.share->give(borrowed);
     return r;
 }

@@ -30,8 +30,8 @@ struct FileWork {
     // What the work found.
     std::string tempPath;  // the complete output, when it succeeded
     uint64_t hits = 0;
-    bool stopped = false;   // the stop check said so; nothing is left behind
-    bool failed = false;    // cause says why; nothing is left behind
+    bool stopped = false;  // the stop check said so; nothing is left behind
+    bool failed = false;   // cause says why; nothing is left behind
     bool diskFull = false;
     std::string cause;
 

@@ -36,16 +36,18 @@ int decimalDigits(uint64_t v) {
     return d;
 }
 
-void showBar(Session& s) { s.view().showProgress(s.ProgressBar1); }
+void showBar(Session& s) {
+    s.view().showProgress(s.ProgressBar1);
+}
 
 void setBarToTotal(Session& s) {
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent))) showBar(s);
 }
 
 void showCounts(Session& s) {
-    s.view().setLabel(Label::TotalFiles, "Scanned: " + std::to_string(s.N_Files_Done.value()) +
-                                             "\r\nSkipped: " +
-                                             std::to_string(s.N_Files_Skipped.value()));
+    s.view().setLabel(Label::TotalFiles,
+                      "Scanned: " + std::to_string(s.N_Files_Done.value()) +
+                          "\r\nSkipped: " + std::to_string(s.N_Files_Skipped.value()));
     s.view().setLabel(Label::Percentage,
                       "Hits: " + std::to_string(s.N_Hits.value()) + "\r\n" + s.LogStatus);
 }
@@ -61,15 +63,17 @@ void endOnFullDisk(Session& s, const std::string& path, const std::string& cause
 
 enum class Step { Next, StopPass };
 
-Step asStep(bool ok) { return ok ? Step::Next : Step::StopPass; }
+Step asStep(bool ok) {
+    return ok ? Step::Next : Step::StopPass;
+}
 
 // A failure the walk meets, made visible in walk order.
 Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
-    return asStep(run.pipe.add(nullptr, [&s, path = std::move(path), cause = std::move(cause)](
-                                            FileWork*) {
-        recordFailure(s, path, cause);
-        return true;
-    }));
+    return asStep(
+        run.pipe.add(nullptr, [&s, path = std::move(path), cause = std::move(cause)](FileWork*) {
+            recordFailure(s, path, cause);
+            return true;
+        }));
 }
 
 // Makes the output of a finished work the target.
@@ -169,7 +173,8 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
 
 // The files of one listed folder, in listing order.
 Step handleFiles(Session& s, FolderRun& run, const std::string& folder,
-                 const std::vector<DirEntry>& entries, const std::string& levelTarget, bool topLevel) {
+                 const std::vector<DirEntry>& entries, const std::string& levelTarget,
+                 bool topLevel) {
     for (const DirEntry& e : entries) {
         if (e.kind == FileKind::Folder) continue;
         if (handleFile(s, run, folder, e, levelTarget, topLevel) == Step::StopPass)
@@ -181,7 +186,8 @@ Step handleFiles(Session& s, FolderRun& run, const std::string& folder,
 }  // namespace
 
 bool isWithin(const std::string& path, const std::string& folder, char sep) {
-    if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+    if (folder.empty() || path.size() < folder.size() ||
+        path.compare(0, folder.size(), folder) != 0)
         return false;
     return path.size() == folder.size() || path[folder.size()] == sep || folder.back() == sep;
 }
@@ -195,7 +201,8 @@ std::string prepareTargetFolder(Session& s, const std::string& path) {
     if (here.kind == FileKind::Folder) return {};
     if (here.kind == FileKind::Symlink) return "target folder is a symbolic link";
     if (here.kind != FileKind::Missing) return "cannot create folder: a file is in the way";
-    if (Status st = s.disk().makeFolder(path); !st) return describe("cannot create folder", st.error());
+    if (Status st = s.disk().makeFolder(path); !st)
+        return describe("cannot create folder", st.error());
     return {};
 }
 
@@ -236,7 +243,8 @@ void setUpProgressRange(Session& s, const std::string& source) {
     showBar(s);
 }
 
-void ScanTopFolder(Session& s, FolderRun& run, const std::string& source, const std::string& target) {
+void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
+                   const std::string& target) {
     s.ProgressBar1.visible = true;
     s.ProgressBar1.setValue(0);
     showBar(s);
@@ -264,7 +272,8 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source, const 
     handleFiles(s, run, source, *run.sourceListing, target, true);
 }
 
-void ScanSubFolders(Session& s, FolderRun& run, const std::string& source, const std::string& target) {
+void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
+                    const std::string& target) {
     if (s.Beeindigd) return;
     const std::string src = CollapseBackslashes(source, s.io.paths);
     const std::string tgt = CollapseBackslashes(target, s.io.paths);
@@ -303,7 +312,8 @@ void walkLevel(Session& s, FolderRun& run, const std::string& source, const std:
         if (skip) continue;
         if (!canonical) {
             // Without its real path the folder might be the target itself.
-            if (reportInOrder(s, run, xPath, describe("cannot resolve folder", canonical.error())) ==
+            if (reportInOrder(s, run, xPath,
+                              describe("cannot resolve folder", canonical.error())) ==
                 Step::StopPass)
                 return;
             continue;
@@ -313,11 +323,11 @@ void walkLevel(Session& s, FolderRun& run, const std::string& source, const std:
         // itself: writing there would change the source tree.
         if (run.sourceInsideTarget) {
             auto targetCanon = s.disk().canonical(xTarget);
-            const std::string cause =
-                !targetCanon ? describe("cannot resolve folder", targetCanon.error())
-                : isWithin(*targetCanon, run.canonicalSource, sep)
-                    ? std::string("target folder lies inside the source")
-                    : std::string();
+            const std::string cause = !targetCanon
+                                          ? describe("cannot resolve folder", targetCanon.error())
+                                      : isWithin(*targetCanon, run.canonicalSource, sep)
+                                          ? std::string("target folder lies inside the source")
+                                          : std::string();
             if (!cause.empty()) {
                 if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
                 continue;

@@ -19,7 +19,7 @@ class Pipeline;
 struct FolderRun {
     Pipeline& pipe;  // where the files' steps go, in walk order
     std::string canonicalSource;
-    std::string canonicalTarget;  // empty when the target can't be resolved
+    std::string canonicalTarget;      // empty when the target can't be resolved
     bool sourceInsideTarget = false;  // strictly inside: some mirror folders are the source's own
     std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
 };
@@ -35,8 +35,10 @@ bool isWithin(const std::string& path, const std::string& folder, char sep);
 void setUpProgressRange(Session& s, const std::string& source);
 
 // The files directly in the source folder; sets up the range once per run.
-void ScanTopFolder(Session& s, FolderRun& run, const std::string& source, const std::string& target);
+void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
+                   const std::string& target);
 // The subfolders, depth first.
-void ScanSubFolders(Session& s, FolderRun& run, const std::string& source, const std::string& target);
+void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
+                    const std::string& target);
 
 }  // namespace qm

@@ -32,7 +32,7 @@ struct MainControls {
 struct ProgressBar;
 
 class MainView {
-public:
+  public:
     virtual ~MainView() = default;
     virtual void setLabel(Label label, const std::string& caption) = 0;
     virtual void showProgress(const ProgressBar& bar) = 0;

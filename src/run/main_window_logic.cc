@@ -14,6 +14,8 @@ void setPathField(Session& s, Field field, const std::string& text) {
     showControls(s);
 }
 
-void showControls(Session& s) { s.view().showControls(s.controls); }
+void showControls(Session& s) {
+    s.view().showControls(s.controls);
+}
 
 }  // namespace qm

@@ -5,7 +5,9 @@
 
 namespace qm {
 
-bool unattended(const Session& s) { return s.CommandLine_SET || s.InitFile_SET; }
+bool unattended(const Session& s) {
+    return s.CommandLine_SET || s.InitFile_SET;
+}
 
 Answer messageBox(Session& s, const std::string& text, Buttons buttons, Icon icon) {
     if (!unattended(s)) return s.view().ask(text, buttons, icon);

@@ -8,14 +8,14 @@ namespace qm {
 class Clock;
 
 class Pacer {
-public:
+  public:
     static constexpr int64_t kIntervalNanos = 15'000'000;
 
     explicit Pacer(Clock& clock);
     // True when the interval has passed since the last time it said so.
     bool due();
 
-private:
+  private:
     Clock& clock_;
     int64_t last_;
 };

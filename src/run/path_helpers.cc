@@ -13,8 +13,7 @@ std::string Normaliseer(std::string_view path, PathStyle style, bool beeindigd) 
         return std::string(path);
     }
     // The POSIX root is one character: "//name" comes from joining "/" and "/name".
-    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
-        return std::string(path.substr(1));
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/') return std::string(path.substr(1));
     return std::string(path);
 }
 

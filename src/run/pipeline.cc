@@ -11,7 +11,7 @@ namespace {
 
 // A worker's stop check: progress for the run's thread, and the pool's stop flag.
 class WorkerMonitor : public ScanMonitor {
-public:
+  public:
     WorkerMonitor(FileWork& w, const std::atomic<bool>& stop) : w_(w), stop_(stop) {}
     bool check(uint64_t position, uint64_t hits) override {
         w_.position.store(position, std::memory_order_relaxed);
@@ -19,7 +19,7 @@ public:
         return stop_.load(std::memory_order_relaxed);
     }
 
-private:
+  private:
     FileWork& w_;
     const std::atomic<bool>& stop_;
 };

@@ -23,7 +23,7 @@ struct Session;
 class Engine;
 
 class Pipeline {
-public:
+  public:
     // The visible part of a step; false ends the run.
     using Commit = std::function<bool(FileWork*)>;
 
@@ -43,7 +43,7 @@ public:
     // Stops the workers and removes the output of every step not committed.
     void abandon();
 
-private:
+  private:
     struct Step {
         std::unique_ptr<FileWork> work;
         Commit commit;

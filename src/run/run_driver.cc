@@ -164,9 +164,9 @@ RunOutcome cmdGo_Click(Session& s) {
     const auto engine = Engine::compile(s.table, s.gJoker);
     Pipeline pipe(s, *engine, s.workerThreads);
     FolderRun run{pipe, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target), false, {}};
-    run.sourceInsideTarget = !run.canonicalTarget.empty() &&
-                             run.canonicalSource != run.canonicalTarget &&
-                             isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
+    run.sourceInsideTarget =
+        !run.canonicalTarget.empty() && run.canonicalSource != run.canonicalTarget &&
+        isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
     if (run.canonicalSource.empty() || run.canonicalTarget.empty()) {
         // Without both real paths the walk could not keep out of its own target.
         recordFailure(s, run.canonicalSource.empty() ? source : target, "cannot resolve folder");
@@ -188,13 +188,15 @@ RunOutcome cmdGo_Click(Session& s) {
     s.controls.loggingBoxEnabled = true;
     showControls(s);
     s.view().setLabel(Label::Tijd, time);
-    s.view().setLabel(Label::Percentage, "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
+    s.view().setLabel(Label::Percentage,
+                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
         s.view().showProgress(s.ProgressBar1);
     if (s.Log_SET) {
         gLog(s, "  ");
         gLog(s, "Initialisatie-bestand: " +
-                    (s.InitFile_SET ? s.gInitFile : joinPath(s.io.dataFolder, "Init.dat", s.io.paths)));
+                    (s.InitFile_SET ? s.gInitFile
+                                    : joinPath(s.io.dataFolder, "Init.dat", s.io.paths)));
         gLog(s, "Substitutie-bestand: " + s.SubstitutieFile);
         gLog(s, "quillmasked: " + std::to_string(s.N_Files_Done.value()) + " bestanden");
         gLog(s, "Overgeslagen: " + std::to_string(s.N_Files_Skipped.value()) + " bestanden");

@@ -61,9 +61,9 @@ bool showFileStarting(Session& s, const std::string& path) {
 void showFileTransformed(Session& s, const std::string& path, uint64_t hits) {
     s.Hits_Per_File.addEach(hits);
     s.N_Hits.addEach(hits);
-    s.view().setLabel(Label::TotalFiles, "Scanned: " + std::to_string(s.N_Files_Done.value()) +
-                                             "\r\nSipped: " +
-                                             std::to_string(s.N_Files_Skipped.value()));
+    s.view().setLabel(Label::TotalFiles,
+                      "Scanned: " + std::to_string(s.N_Files_Done.value()) +
+                          "\r\nSipped: " + std::to_string(s.N_Files_Skipped.value()));
     s.view().setLabel(Label::Percentage,
                       "Hits: " + std::to_string(s.N_Hits.value()) + "\r\n" + s.LogStatus);
     gLog(s, path + "  ----  Hits: " + std::to_string(s.Hits_Per_File.value()));
@@ -81,7 +81,8 @@ ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& Fil
     const FileInfo info = s.disk().lstat(res.path);
     if (info.kind != FileKind::File) {
         res.outcome = ScanOutcome::Failed;
-        res.cause = info.kind == FileKind::Missing ? "cannot read: No such file" : "cannot read: not a plain file";
+        res.cause = info.kind == FileKind::Missing ? "cannot read: No such file"
+                                                   : "cannot read: not a plain file";
         return res;
     }
     if (admitFile(s, FileName, FolderPath, info) != Admission::Admitted) return res;

@@ -21,7 +21,7 @@ class EditorView;
 
 // A check box's value: 0 unchecked, 1 checked, 2 grayed; any other is refused.
 class CheckValue {
-public:
+  public:
     int value() const { return v_; }
     bool set(int64_t v) {
         if (v < 0 || v > 2) return false;
@@ -30,7 +30,7 @@ public:
     }
     bool checked() const { return v_ == 1; }
 
-private:
+  private:
     int v_ = 0;
 };
 
@@ -52,8 +52,8 @@ struct SessionServices {
     Disk* disk = nullptr;
     Clock* clock = nullptr;
     MainView* view = nullptr;
-    EditorView* editor = nullptr;    // none without windows
-    std::string dataFolder;          // Init.dat, Quillmask.log, temp.dat
+    EditorView* editor = nullptr;           // none without windows
+    std::string dataFolder;                 // Init.dat, Quillmask.log, temp.dat
     std::string programName = "quillmask";  // base name for the own-name rules
     PathStyle paths = kHostPaths;
 };

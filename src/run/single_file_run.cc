@@ -70,7 +70,8 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
     s.view().setLabel(Label::TotalFiles, "Scanned: 1 ");
     s.view().setLabel(Label::Tijd,
                       std::to_string(minutes) + " min " + std::to_string(seconds) + " sec");
-    s.view().setLabel(Label::Percentage, "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
+    s.view().setLabel(Label::Percentage,
+                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
         s.view().showProgress(s.ProgressBar1);
     s.view().yield();

@@ -53,8 +53,10 @@ StartupMode startUp(Session& s, const Environment& env, const std::string& comma
     }
     // The windows' first state.
     s.controls.goEnabled = false;
-    if (s.chkLoggen.checked()) chkLoggen_Click(s);
-    else s.options.chkLoggenTooltip = kLoggingDisabled;
+    if (s.chkLoggen.checked())
+        chkLoggen_Click(s);
+    else
+        s.options.chkLoggenTooltip = kLoggingDisabled;
     s.options.listVisible = false;
     txtExtensie_KeyDown(s, 1, 0);  // a key that is no command: the count and the heading
     s.ProgressBar1.visible = false;
@@ -68,7 +70,8 @@ int workerThreadsFor(const Environment& env, int requested) {
     if (auto value = lookup(env, "QUILLMASK_JOBS")) {
         int n = 0;
         auto [p, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-        if (ec == std::errc() && p == value->data() + value->size() && n >= 1 && n <= 1024) return n;
+        if (ec == std::errc() && p == value->data() + value->size() && n >= 1 && n <= 1024)
+            return n;
     }
     return std::max(1, int(std::thread::hardware_concurrency()));
 }

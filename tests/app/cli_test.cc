@@ -2,9 +2,9 @@
 // target tree, the log, the output and the exit status.
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "support/temp_folder.h"
@@ -32,14 +32,16 @@ std::string read(const std::string& path) {
     return ss.str();
 }
 
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
+bool exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     Outcome cli(const std::string& args) {
         const std::string cmd = "cd '" + tmp.path() + "' && QUILLMASK_DATA='" + (tmp / "data") +
-                                "' '" QM_CLI_PATH "' " + args + " >'" + (tmp / "stdout") +
-                                "' 2>'" + (tmp / "stderr") + "'";
+                                "' '" QM_CLI_PATH "' " + args + " >'" + (tmp / "stdout") + "' 2>'" +
+                                (tmp / "stderr") + "'";
         Outcome o;
         const int raw = std::system(cmd.c_str());
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -111,7 +113,8 @@ TEST_F(CliTest, CommandLinesThatStartNoRun) {
     EXPECT_EQ(cli("-dy 500").status, 2);
     const Outcome missing = cli("-if nothing.dat");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("Initialisatiebestand bestaat niet: nothing.dat"), std::string::npos);
+    EXPECT_NE(missing.err.find("Initialisatiebestand bestaat niet: nothing.dat"),
+              std::string::npos);
     EXPECT_EQ(cli("--bogus").status, 2);
     EXPECT_EQ(cli("--help").status, 0);
     EXPECT_FALSE(exists(tmp / "out"));
@@ -126,7 +129,8 @@ TEST_F(CliTest, WithoutArgumentsTheDataFoldersSettingsRun) {
 
 TEST_F(CliTest, AMissingSourceExitsWithThree) {
     fixture();
-    write(tmp / "bad.dat", tmp / "nothing\r\n" + (tmp / "out") + "\r\n\r\nlog=0\r\nsep=|\r\njok=*\r\n");
+    write(tmp / "bad.dat",
+          tmp / "nothing\r\n" + (tmp / "out") + "\r\n\r\nlog=0\r\nsep=|\r\njok=*\r\n");
     const Outcome o = cli("-if bad.dat");
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("Source folder doesn't exist."), std::string::npos);
@@ -148,11 +152,13 @@ TEST_F(CliTest, FilesThatFailAreReportedWithStatusOne) {
 TEST_F(CliTest, TermStopsTheRunAndLeavesNoPartialFile) {
     fixture("log=0");
     write(tmp / "src/big.txt", std::string(64 << 20, 'J'));
-    const std::string cmd = "cd '" + tmp.path() + "' && (QUILLMASK_DATA='" + (tmp / "data") +
-                            "' '" QM_CLI_PATH "' -if run.dat >/dev/null 2>&1 & pid=$!; "
-                            "n=0; while [ ! -d out ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done; "
-                            "kill -TERM $pid; wait $pid; "
-                            "echo $? > status)";
+    const std::string cmd =
+        "cd '" + tmp.path() + "' && (QUILLMASK_DATA='" + (tmp / "data") +
+        "' '" QM_CLI_PATH
+        "' -if run.dat >/dev/null 2>&1 & pid=$!; "
+        "n=0; while [ ! -d out ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done; "
+        "kill -TERM $pid; wait $pid; "
+        "echo $? > status)";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string status = read(tmp / "status");
     // A fast machine may finish first; either way no file is partial.

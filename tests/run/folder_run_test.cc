@@ -11,7 +11,7 @@ namespace {
 // Every case runs with one thread and with several: what a run leaves and
 // shows is the same.
 class FolderRunTest : public RunFixture, public ::testing::WithParamInterface<int> {
-protected:
+  protected:
     FolderRunTest() {
         useRows({{"Jan", "X"}, {"Piet", "Y"}});
         mark({".txt"});
@@ -223,8 +223,10 @@ TEST_P(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
         Session fresh(services());
         MemoryDisk d;
         fresh.io.disk = &d;
-        if (c.bytes > 0) d.addFile("/src/f", std::string(c.bytes, 'x'));
-        else d.addFolder("/src");
+        if (c.bytes > 0)
+            d.addFile("/src/f", std::string(c.bytes, 'x'));
+        else
+            d.addFolder("/src");
         setUpProgressRange(fresh, "/src");
         EXPECT_EQ(fresh.Progress_Exponent, c.exponent) << c.bytes;
         EXPECT_EQ(fresh.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused

@@ -20,13 +20,14 @@ struct RunRecord {
 };
 
 class ParallelRunTest : public RunFixture {
-protected:
+  protected:
     void buildTree(MemoryDisk& d, unsigned seed) {
         std::mt19937 rng(seed);
         const char* words[] = {"Jan ", "Piet ", "Klaas ", "en ", "de ", "\r\n", "Jansen "};
         for (int f = 0; f < 150; ++f) {
             std::string path = "/src";
-            for (int depth = int(rng() % 4); depth > 0; --depth) path += "/d" + std::to_string(rng() % 3);
+            for (int depth = int(rng() % 4); depth > 0; --depth)
+                path += "/d" + std::to_string(rng() % 3);
             path += "/f" + std::to_string(f) + (rng() % 3 == 0 ? ".bin" : ".txt");
             std::string text;
             const size_t n = rng() % 5 == 0 ? 200000 : rng() % 300;
@@ -62,8 +63,9 @@ protected:
         r.totals = view.history(Label::TotalFiles);
         r.percentages = view.history(Label::Percentage);
         // The running hit caption is shown on a beat and so varies; the rest must not.
-        std::erase_if(r.percentages, [](const std::string& c) { return c.find("Done") == std::string::npos &&
-                                                                         c.find("Hits: ") != 0; });
+        std::erase_if(r.percentages, [](const std::string& c) {
+            return c.find("Done") == std::string::npos && c.find("Hits: ") != 0;
+        });
         r.failures = s.N_Failures;
         r.report = view.questions.empty() ? "" : view.questions.back().text;
         return r;

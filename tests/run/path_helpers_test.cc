@@ -17,7 +17,7 @@ TEST(Normaliseer, RepairsTheSeparatorAfterARootOnly) {
     const PathCase cases[] = {
         {kWindowsPaths, "C:\\\\x\\y", "C:\\x\\y"},
         {kWindowsPaths, "C:\\x\\\\y", "C:\\x\\\\y"},  // not at the fourth character
-        {kWindowsPaths, "abc\\def", "abcdef"},       // only the fourth character is looked at
+        {kWindowsPaths, "abc\\def", "abcdef"},        // only the fourth character is looked at
         {kWindowsPaths, "C:\\", "C:\\"},
         {kWindowsPaths, "", ""},
         {kPosixPaths, "//name", "/name"},

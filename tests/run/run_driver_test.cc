@@ -8,7 +8,7 @@ namespace qm::testing {
 namespace {
 
 class RunDriverTest : public RunFixture {
-protected:
+  protected:
     RunDriverTest() {
         useRows({{"Jan", "X"}});
         mark({".txt"});
@@ -98,8 +98,8 @@ TEST_F(RunDriverTest, ParentFolderNames) {
         char sep;
         const char* parent;
     } cases[] = {
-        {"/a/b", '/', "/a"},  {"/a", '/', "/"},       {"/", '/', ""},
-        {"a/b", '/', "a"},    {"a", '/', ""},         {"/a/b/", '/', "/a"},
+        {"/a/b", '/', "/a"},         {"/a", '/', "/"},        {"/", '/', ""},
+        {"a/b", '/', "a"},           {"a", '/', ""},          {"/a/b/", '/', "/a"},
         {"C:\\a\\b", '\\', "C:\\a"}, {"C:\\a", '\\', "C:\\"}, {"C:\\", '\\', ""},
     };
     for (const auto& c : cases) EXPECT_EQ(parentFolderName(c.path, c.sep), c.parent) << c.path;

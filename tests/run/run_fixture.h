@@ -15,7 +15,7 @@
 namespace qm::testing {
 
 class RunFixture : public ::testing::Test {
-protected:
+  protected:
     RunFixture() : s(services()) {
         view.attach(s);
         disk.addFolder("/data");

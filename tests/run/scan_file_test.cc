@@ -9,7 +9,7 @@ namespace qm::testing {
 namespace {
 
 class ScanFileTest : public RunFixture {
-protected:
+  protected:
     ScanFileTest() {
         useRows({{"ab", "1"}, {"abc", "2"}});
         s.StartTime = clock.now();

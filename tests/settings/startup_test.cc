@@ -8,10 +8,11 @@ namespace qm::testing {
 namespace {
 
 class StartupTest : public RunFixture {
-protected:
+  protected:
     void settingsFile(const std::string& path, const std::string& source,
                       const std::string& target) {
-        disk.addFile(path, source + "\r\n" + target + "\r\n\r\nlog=1\r\nsep=|\r\njok=*\r\n1.txt\r\n");
+        disk.addFile(path,
+                     source + "\r\n" + target + "\r\n\r\nlog=1\r\nsep=|\r\njok=*\r\n1.txt\r\n");
     }
 };
 
@@ -34,11 +35,15 @@ TEST_F(StartupTest, TheEnvironmentIsRead) {
     } cases[] = {
         {{}, "", ""},
         {{"LOCALAPPDATA=C:\\Users\\u\\AppData\\Local", "LOCALAPPDATA=second"},
-         "C:\\Users\\u\\AppData\\Local", ""},
-        {{"CommonProgramFiles(x86)=C:\\Program Files (x86)\\Common Files"}, "",
+         "C:\\Users\\u\\AppData\\Local",
+         ""},
+        {{"CommonProgramFiles(x86)=C:\\Program Files (x86)\\Common Files"},
+         "",
          "C:\\Program Files (x86)\\"},
         {{"CommonProgramFiles(x86)=C:\\one", "localappdata=x"}, "", ""},
-        {{"CommonProgramFiles(x86)=C:\\a\\b", "CommonProgramFiles(x86)=D:\\c\\d\\e"}, "", "D:\\c\\"},
+        {{"CommonProgramFiles(x86)=C:\\a\\b", "CommonProgramFiles(x86)=D:\\c\\d\\e"},
+         "",
+         "D:\\c\\"},
     };
     for (const auto& c : cases) {
         Session fresh(services());
@@ -53,7 +58,8 @@ TEST_F(StartupTest, AMissingNamedSettingsFileEndsTheProgram) {
     EXPECT_EQ(startUp(s, {}, "-if /cfg/none.dat"), StartupMode::Ended);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_EQ(view.closed, 1);
-    EXPECT_EQ(logLines(), std::vector<std::string>{"Initialisatiebestand bestaat niet: /cfg/none.dat"});
+    EXPECT_EQ(logLines(),
+              std::vector<std::string>{"Initialisatiebestand bestaat niet: /cfg/none.dat"});
 }
 
 TEST_F(StartupTest, AnUnattendedStartRunsAtOnceWithoutADelay) {
@@ -65,7 +71,7 @@ TEST_F(StartupTest, AnUnattendedStartRunsAtOnceWithoutADelay) {
     EXPECT_EQ(view.history(Label::TotalFiles).front().find("Momentje"), std::string::npos);
     EXPECT_EQ(view.timedYields, 0);
     EXPECT_EQ(disk.contents("/out/a.txt"), "Jan");  // no rows: copied as it was
-    EXPECT_TRUE(s.Beeindigd);                        // Exit after the run
+    EXPECT_TRUE(s.Beeindigd);                       // Exit after the run
     EXPECT_EQ(view.closed, 1);
     EXPECT_TRUE(disk.has("/data/Init.dat"));  // OK saved the settings in the data folder
 }
@@ -101,7 +107,8 @@ TEST_F(StartupTest, WorkerThreadsComeFromTheOptionTheEnvironmentOrTheCores) {
     EXPECT_EQ(workerThreadsFor({"QUILLMASK_JOBS=3"}, 0), 3);
     const int cores = workerThreadsFor({}, 0);
     EXPECT_GE(cores, 1);
-    for (const char* bad : {"QUILLMASK_JOBS=0", "QUILLMASK_JOBS=x", "QUILLMASK_JOBS=2x", "QUILLMASK_JOBS="})
+    for (const char* bad :
+         {"QUILLMASK_JOBS=0", "QUILLMASK_JOBS=x", "QUILLMASK_JOBS=2x", "QUILLMASK_JOBS="})
         EXPECT_EQ(workerThreadsFor({bad}, 0), cores) << bad;
 }
 

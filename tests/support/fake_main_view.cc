@@ -13,9 +13,15 @@ void FakeMainView::showProgress(const ProgressBar& b) {
     bars.push_back(b);
 }
 
-void FakeMainView::showControls(const MainControls& c) { controls = c; }
-void FakeMainView::focusField(Field field) { focused.push_back(field); }
-void FakeMainView::showPathField(Field field, const std::string& text) { pathFields[field] = text; }
+void FakeMainView::showControls(const MainControls& c) {
+    controls = c;
+}
+void FakeMainView::focusField(Field field) {
+    focused.push_back(field);
+}
+void FakeMainView::showPathField(Field field, const std::string& text) {
+    pathFields[field] = text;
+}
 
 Answer FakeMainView::ask(const std::string& text, Buttons buttons, Icon icon) {
     questions.push_back({text, buttons, icon});
@@ -27,7 +33,9 @@ Answer FakeMainView::ask(const std::string& text, Buttons buttons, Icon icon) {
     return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
-void FakeMainView::notice(const std::string& text) { notices.push_back(text); }
+void FakeMainView::notice(const std::string& text) {
+    notices.push_back(text);
+}
 
 void FakeMainView::yield() {
     ++yields;
@@ -42,7 +50,9 @@ void FakeMainView::yieldFor(int) {
     yield();
 }
 
-void FakeMainView::closeWindows() { ++closed; }
+void FakeMainView::closeWindows() {
+    ++closed;
+}
 
 std::string FakeMainView::label(Label l) const {
     auto it = labels_.find(l);

@@ -17,7 +17,7 @@ struct Session;
 namespace qm::testing {
 
 class FakeMainView : public MainView {
-public:
+  public:
     struct Question {
         std::string text;
         Buttons buttons;
@@ -56,7 +56,7 @@ public:
     int timedYields = 0;
     int closed = 0;
 
-private:
+  private:
     Session* session_ = nullptr;
     std::map<Label, std::vector<std::string>> labels_;
     std::deque<Answer> answers_;

@@ -10,7 +10,7 @@
 namespace qm::testing {
 
 class MemoryDisk : public Disk {
-public:
+  public:
     MemoryDisk();  // holds the root folder "/"
 
     // Set-up helpers; parents are created as needed.
@@ -39,9 +39,9 @@ public:
     Result<std::vector<DirEntry>> list(const std::string& path) override;
     Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override;
     Result<std::unique_ptr<InputFile>> openReadAt(const std::string& path,
-                                                 uint64_t offset) override;
+                                                  uint64_t offset) override;
     Result<std::unique_ptr<OutputFile>> createNew(const std::string& path,
-                                                 uint32_t mode = 0644) override;
+                                                  uint32_t mode = 0644) override;
     Status makeFolder(const std::string& path) override;
     Status removeFile(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
@@ -53,7 +53,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     struct Space;
     struct Resolved;
     Resolved resolve(const std::string& path, bool followLast) const;

@@ -12,7 +12,7 @@ struct Attempt {
 };
 
 class Oracle {
-public:
+  public:
     Oracle(const ReplacementTable& t, uint8_t joker, std::string_view in)
         : t_(t), G_(joker), in_(in) {}
 
@@ -30,8 +30,10 @@ public:
                 ++res.hits;
                 for (int64_t q = 1; q <= t_.RightLen[size_t(r)]; ++q) {
                     const uint8_t rb = t_.rightByte(q, r);
-                    if (isJoker(rb)) res.output.append(a.written.begin(), a.written.end());
-                    else res.output.push_back(char(rb));
+                    if (isJoker(rb))
+                        res.output.append(a.written.begin(), a.written.end());
+                    else
+                        res.output.push_back(char(rb));
                 }
                 R = R + a.m - 2;
                 hit = true;
@@ -42,7 +44,7 @@ public:
         return res;
     }
 
-private:
+  private:
     uint8_t byteAt(int64_t pos) const {
         return pos >= 1 && pos <= int64_t(in_.size()) ? uint8_t(in_[size_t(pos - 1)]) : 0;
     }
@@ -95,16 +97,25 @@ private:
         std::string matchText;
         std::vector<uint8_t> buffer;
         for (;;) {
-            if (k > t_.MaxLeft) { jokerSet = false; break; }
+            if (k > t_.MaxLeft) {
+                jokerSet = false;
+                break;
+            }
             if (c != L(k, r) && !(isJoker(L(k, r)) && k > 1) && !jokerSet) break;
             matchText.push_back(char(c));
-            if (c == 0) { jokerSet = false; break; }
+            if (c == 0) {
+                jokerSet = false;
+                break;
+            }
             if (!T.empty() && matchText.find(T) != std::string::npos) {
                 jokerSet = false;
                 x = x - int64_t(T.size()) + 1;
             }
             if (JR && (isJoker(L(k, r)) || jokerSet)) buffer.push_back(c);
-            if (jokerSet) { k = k - 1; x = x + 1; }
+            if (jokerSet) {
+                k = k - 1;
+                x = x + 1;
+            }
             if (isJoker(L(k, r))) jokerSet = true;
             c = byteAt(R + m);
             m = m + 1;
