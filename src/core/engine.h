@@ -52,7 +52,7 @@ struct ChunkOptions {
     int threads = 1;                              // scanning threads; 1: the plain scan
     uint64_t threshold = uint64_t(4) << 20;       // smaller inputs get the plain scan
     uint64_t minChunk = uint64_t(256) << 10;      // a chunk holds at least this much input
-    uint64_t maxChunk = uint64_t(4) << 20;        // and at most this much
+    uint64_t maxChunk = uint64_t(1) << 20;        // and at most this much
     uint64_t memoryBudget = uint64_t(256) << 20;  // output held at once, in the worst case
     // Bytes after a chunk's start within which its scan is joined to the one
     // before it (which runs on that far past its chunk's end); 0: from the table.
