@@ -111,6 +111,21 @@ BENCHMARK(BM_LiteralRows)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 
+// One row in ten an e-mail address: rows that start with lower-case letters,
+// as the words of the text do.
+void BM_NamesAndMail(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    ReplacementRows rows = nameRows(n);
+    for (size_t i = 0; i < n; i += 10) {
+        std::string mail = rows[i].left + "@example.nl";
+        mail[0] = char(mail[0] - 'A' + 'a');
+        rows[i].left = mail;
+    }
+    const auto engine = compiled(rows);
+    run(state, *engine, text(n, 70));
+}
+BENCHMARK(BM_NamesAndMail)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_NoHits(benchmark::State& state) {
     const auto engine = compiled(nameRows(10000));
     run(state, *engine, text(10000, 100, 33, true));

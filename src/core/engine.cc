@@ -1,7 +1,6 @@
 #include "core/engine.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -65,7 +64,7 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     impl->literalRight.resize(rows);
 
     std::vector<LiteralTrie::Entry> entries;
-    std::array<bool, 256> starts{};
+    std::vector<std::string_view> leads;  // what a hit must find at its position
     for (size_t r = 0; r < rows; ++r) {
         const int64_t len = table.LeftLen[r];
         if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
@@ -80,13 +79,12 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
                 const uint8_t b = table.rightByte(q, int64_t(r));
                 if (joker == 0 || b != joker) right.push_back(char(b));  // no capture to write
             }
-            starts[uint8_t(bytes[0])] = true;
+            leads.push_back(bytes);
             impl->growth = std::max(impl->growth, ceilDiv(right.size(), uint64_t(len)));
             continue;
         }
         GeneralRow g;
         if (!makeGeneralRow(table, uint32_t(r), joker, g)) continue;
-        starts[uint8_t(g.left[0])] = true;
         // A hit takes at least the prefix; each wildcard of the right text writes
         // at most the bytes taken again.
         const uint64_t jokers =
@@ -102,6 +100,7 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     for (size_t i = 0; i < impl->general.size(); ++i) {
         const GeneralRow& g = impl->general[i];
         prefixes.push_back({std::string_view(g.left).substr(0, g.prefix), uint32_t(i)});
+        leads.push_back(prefixes.back().text);
     }
     impl->generalIndex = LiteralTrie(std::move(prefixes), true);
 
@@ -111,7 +110,8 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     impl->need = longest + LiteralTrie::kSlack;
     if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
     impl->pad = std::min(longest + 64, impl->need + 1);
-    impl->filter = StartFilter(starts);
+    // The trie and the index find nothing where no row's lead starts.
+    impl->filter = StartFilter(leads);
     return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
 }
 

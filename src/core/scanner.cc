@@ -195,7 +195,9 @@ void Scanner::process(size_t limit) {
             if (taken > 0) copyFrom = p;
         }
     } else {
-        // Candidates of the 64 bytes from `block` on, those before p cleared.
+        // Candidates of the 64 positions from `block` on, those before p cleared.
+        // The byte after a position before limit is at hand: data, or the
+        // first zero after the input's end.
         const StartFilter& filter = e_.filter;
         size_t block = p;
         uint64_t bits = 0;
@@ -203,7 +205,7 @@ void Scanner::process(size_t limit) {
         while (p < limit) {
             if (!loaded || p >= block + 64) {
                 block = p;
-                bits = filter.block(w + block, std::min<size_t>(64, limit - block));
+                bits = filter.candidates(w + block, std::min<size_t>(64, limit - block));
                 loaded = true;
             } else {
                 bits &= ~uint64_t(0) << (p - block);
@@ -214,10 +216,6 @@ void Scanner::process(size_t limit) {
                 continue;
             }
             const size_t q = block + size_t(__builtin_ctzll(bits));
-            if (!filter.canStart(w[q])) {
-                p = q + 1;
-                continue;
-            }
             const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
             if (taken > 0) note(q, taken);
             p = q + (taken > 0 ? taken : 1);

@@ -11,6 +11,28 @@ constexpr int kMaxCovered = 160;
 }  // namespace
 
 StartFilter::StartFilter(const std::array<bool, 256>& starts) : starts_(starts) {
+    for (int a = 0; a < 256; ++a)
+        if (starts[size_t(a)])
+            for (int b = 0; b < 256; ++b) allow(uint8_t(a), uint8_t(b));
+    chooseRanges();
+}
+
+StartFilter::StartFilter(const std::vector<std::string_view>& leads) {
+    for (const std::string_view lead : leads) {
+        if (lead.empty()) continue;
+        const uint8_t a = uint8_t(lead[0]);
+        starts_[a] = true;
+        if (lead.size() >= 2) {
+            allow(a, uint8_t(lead[1]));
+        } else {
+            for (int b = 0; b < 256; ++b) allow(a, uint8_t(b));
+        }
+    }
+    chooseRanges();
+}
+
+void StartFilter::chooseRanges() {
+    const std::array<bool, 256>& starts = starts_;
     struct Range {
         int lo, hi;
     };

@@ -1,11 +1,16 @@
 #pragma once
-// Finds the bytes at which a row can start, 64 at a time, so that the runs in
-// between are skipped. The exact set is a 256-entry table; with SSE2 a few byte
-// ranges covering the set are tested 16 bytes at a time, and only the
-// candidates they let through are looked up.
+// Finds the positions at which a row can start, 64 at a time, so that the runs
+// in between are skipped. A position is a candidate when its first two bytes
+// can begin a row: a row of one byte (or one known only by its first byte)
+// allows any byte after it. The first bytes are a 256-entry table; with SSE2 a
+// few byte ranges covering them are tested 16 bytes at a time, and only the
+// bytes they let through are looked up, with the byte after them, in a table
+// of pairs.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,10 +21,30 @@ namespace qm {
 class StartFilter {
   public:
     StartFilter() = default;
-    // starts[b]: some row may start at byte b.
+    // starts[b]: some row may start at byte b, followed by any byte.
     explicit StartFilter(const std::array<bool, 256>& starts);
+    // Each a row's leading bytes, as many as a hit needs to find in the input:
+    // those of one byte allow any byte after it, the others their first two.
+    // Empty texts are left out.
+    explicit StartFilter(const std::vector<std::string_view>& leads);
 
     bool canStart(uint8_t b) const { return starts_[b]; }
+    bool canStart(uint8_t a, uint8_t b) const {
+        const size_t i = size_t(a) << 8 | b;
+        return (pairs_[i / 64] >> (i % 64)) & 1;
+    }
+
+    // Bit i set: a row may start at s[i], for i below n (at most 64); exact for
+    // canStart(s[i], s[i + 1]). s must be readable for n + 1 bytes.
+    uint64_t candidates(const uint8_t* s, size_t n) const {
+        uint64_t bits = block(s, n), exact = 0;
+        while (bits != 0) {
+            const unsigned i = unsigned(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            exact |= uint64_t(canStart(s[i], s[i + 1])) << i;
+        }
+        return exact;
+    }
 
     // Bit i set: byte s[i] may start a row, for i below n (at most 64). A set
     // bit may be a false alarm (check canStart); a clear bit never is.
@@ -69,8 +94,15 @@ class StartFilter {
     }
 #endif
 
+    void allow(uint8_t a, uint8_t b) {
+        const size_t i = size_t(a) << 8 | b;
+        pairs_[i / 64] |= uint64_t(1) << (i % 64);
+    }
+    void chooseRanges();
+
     std::array<bool, 256> starts_{};
-    int ranges_ = 0;  // 0: the vector test is not worth it
+    std::array<uint64_t, 1024> pairs_{};  // bit a * 256 + b: a row may start with a, b
+    int ranges_ = 0;                      // 0: the vector test is not worth it
     uint8_t low_[kMaxRanges]{};
     uint8_t span_[kMaxRanges]{};  // a range is low .. low + span
     bool any_ = false;

@@ -116,5 +116,27 @@ TEST(EngineDifferential, LongWildcardPhases) {
     }
 }
 
+// Rows of one byte next to longer rows with the same first byte, rows known by
+// their first byte only, and inputs that end one byte after a possible start.
+TEST(EngineDifferential, OneByteRowsAndShortEnds) {
+    const std::vector<ReplacementRows> tables = {
+        {{"a", "1"}},
+        {{"ab", "2"}, {"a", "1"}},
+        {{"a", "1"}, {"ab", "2"}, {"ba", "3"}},
+        {{"bc", "X"}, {"a_", "<_>"}},
+        {{"a_b", "[_]"}, {"b", "B"}, {"ab", "2"}},
+        {{"_", "W"}, {"ca", "C"}},
+        {{"\r", "R"}, {"\r\n", "N"}, {"x", ""}},
+    };
+    const std::vector<std::string> inputs = {
+        "",   "a",  "b",    "c",   "_",   "\r",   "aa",   "ab",  "ba",
+        "xa", "ca", "\r\n", "cab", "abc", "xxxa", "bcab", "a_b", std::string("a\0", 2)};
+    for (const ReplacementRows& rows : tables) {
+        ReplacementTable table;
+        ApplyRows(table, rows, '_');
+        if (!sameAsOracle(table, rows, '_', inputs)) return;
+    }
+}
+
 }  // namespace
 }  // namespace qm

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -34,6 +36,59 @@ TEST(StartFilter, BlockCoversEveryStartByte) {
                 EXPECT_EQ(filter.canStart(bytes[i]), starts[bytes[i]]);
             }
         }
+    }
+}
+
+// Candidates against a search of every lead at every position, with leads and
+// bytes from a small alphabet so that pairs collide; the byte after the last
+// position counts too.
+TEST(StartFilter, CandidatesAreExactlyThePairsOfALead) {
+    std::mt19937 rng(5);
+    const std::string alphabet("abc\0\xff", 5);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> texts(rng() % 6);
+        for (std::string& t : texts) {
+            const size_t len = rng() % 4;  // empty ones are left out
+            for (size_t i = 0; i < len; ++i) t += alphabet[rng() % alphabet.size()];
+        }
+        const std::vector<std::string_view> leads(texts.begin(), texts.end());
+        const StartFilter filter(leads);
+        auto brute = [&](uint8_t a, uint8_t b) {
+            for (const std::string& t : texts)
+                if (!t.empty() && uint8_t(t[0]) == a && (t.size() == 1 || uint8_t(t[1]) == b))
+                    return true;
+            return false;
+        };
+        for (int a = 0; a < 256; ++a) {
+            bool first = false;
+            for (int b = 0; b < 256; ++b) {
+                ASSERT_EQ(filter.canStart(uint8_t(a), uint8_t(b)), brute(uint8_t(a), uint8_t(b)))
+                    << round << " " << a << " " << b;
+                first = first || brute(uint8_t(a), uint8_t(b));
+            }
+            ASSERT_EQ(filter.canStart(uint8_t(a)), first) << round << " " << a;
+        }
+        uint8_t bytes[65];
+        for (int trial = 0; trial < 20; ++trial) {
+            for (uint8_t& b : bytes) b = uint8_t(rng() % 8 == 0 ? rng() : alphabet[rng() % 5]);
+            const size_t n = trial % 2 == 0 ? 64 : rng() % 65;
+            const uint64_t bits = filter.candidates(bytes, n);
+            for (size_t i = 0; i < 64; ++i)
+                EXPECT_EQ((bits >> i) & 1, i < n && brute(bytes[i], bytes[i + 1]))
+                    << round << " " << i;
+        }
+    }
+}
+
+// A byte table: every byte after a start byte is allowed.
+TEST(StartFilter, ByteTableAllowsAnyNextByte) {
+    std::array<bool, 256> starts{};
+    starts['x'] = starts[0] = true;
+    const StartFilter filter(starts);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_TRUE(filter.canStart('x', uint8_t(b)));
+        EXPECT_TRUE(filter.canStart(0, uint8_t(b)));
+        EXPECT_FALSE(filter.canStart('y', uint8_t(b)));
     }
 }
 
