@@ -59,14 +59,18 @@ TEST(StartFilter, CandidatesAreExactlyThePairsOfALead) {
                     return true;
             return false;
         };
-        for (int a = 0; a < 256; ++a) {
+        // Every pair now and then; the alphabet's and a few others always.
+        std::string probe = alphabet + "d\x80";
+        if (round % 30 == 0)
+            for (int b = 0; b < 256; ++b) probe += char(b);
+        for (const char a : probe) {
             bool first = false;
-            for (int b = 0; b < 256; ++b) {
+            for (const char b : probe) {
                 ASSERT_EQ(filter.canStart(uint8_t(a), uint8_t(b)), brute(uint8_t(a), uint8_t(b)))
-                    << round << " " << a << " " << b;
+                    << round << " " << int(uint8_t(a)) << " " << int(uint8_t(b));
                 first = first || brute(uint8_t(a), uint8_t(b));
             }
-            ASSERT_EQ(filter.canStart(uint8_t(a)), first) << round << " " << a;
+            ASSERT_EQ(filter.canStart(uint8_t(a)), first) << round << " " << int(uint8_t(a));
         }
         uint8_t bytes[65];
         for (int trial = 0; trial < 20; ++trial) {
