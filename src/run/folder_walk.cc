@@ -1,6 +1,5 @@
 #include "run/folder_walk.h"
 
-#include <cctype>
 #include <memory>
 
 #include "core/engine.h"
@@ -15,14 +14,8 @@
 namespace qm {
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool holdsSystemWord(const std::string& path) {
-    const std::string u = upper(path);
+    const std::string u = toUpperAscii(path);
     return u.find("RECYCLER") != std::string::npos || u.find("RECYCLED") != std::string::npos ||
            u.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
 }
@@ -119,10 +112,9 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
     const FileInfo info = s.disk().lstat(path);
     const Admission admission =
         admitted ? decideAdmission(s, entry.name, folder, info) : Admission::Declined;
-    const bool inPlace = !run.canonicalTarget.empty() && run.canonicalTarget == run.canonicalSource;
 
     std::unique_ptr<FileWork> work;
-    if ((admitted && admission == Admission::Admitted) || (!admitted && !inPlace)) {
+    if ((admitted && admission == Admission::Admitted) || (!admitted && !run.inPlace)) {
         work = std::make_unique<FileWork>();
         work->kind = admitted ? FileWork::Kind::Transform : FileWork::Kind::Copy;
         work->source = path;

@@ -19,8 +19,11 @@ class Pipeline;
 struct FolderRun {
     Pipeline& pipe;  // where the files' steps go, in walk order
     std::string canonicalSource;
-    std::string canonicalTarget;      // empty when the target can't be resolved
-    bool sourceInsideTarget = false;  // strictly inside: some mirror folders are the source's own
+    std::string canonicalTarget;  // empty when the target can't be resolved
+    // Strictly inside: some mirror folders are the source's own.
+    bool sourceInsideTarget = false;
+    // The target is the source: untransformed files stay as they are.
+    bool inPlace = false;
     std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
 };
 

@@ -41,6 +41,13 @@ std::string CollapseBackslashes(std::string_view path, PathStyle style) {
     return out;
 }
 
+std::string toUpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
 std::string joinPath(std::string_view folder, std::string_view name, PathStyle style) {
     std::string out;
     out.reserve(folder.size() + 1 + name.size());

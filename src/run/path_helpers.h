@@ -22,6 +22,9 @@ std::string GetExtensie(std::string_view text);
 // leading backslashes.
 std::string CollapseBackslashes(std::string_view path, PathStyle style);
 
+// The text in upper case, ASCII letters only (the system-folder words are ASCII).
+std::string toUpperAscii(std::string_view text);
+
 // folder + separator + name, joined as they stand.
 std::string joinPath(std::string_view folder, std::string_view name, PathStyle style);
 

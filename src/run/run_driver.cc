@@ -163,9 +163,10 @@ RunOutcome cmdGo_Click(Session& s) {
 
     const auto engine = Engine::compile(s.table, s.gJoker);
     Pipeline pipe(s, *engine, s.workerThreads);
-    FolderRun run{pipe, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target), false, {}};
+    FolderRun run{pipe, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target)};
+    run.inPlace = !run.canonicalTarget.empty() && run.canonicalTarget == run.canonicalSource;
     run.sourceInsideTarget =
-        !run.canonicalTarget.empty() && run.canonicalSource != run.canonicalTarget &&
+        !run.canonicalTarget.empty() && !run.inPlace &&
         isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
     if (run.canonicalSource.empty() || run.canonicalTarget.empty()) {
         // Without both real paths the walk could not keep out of its own target.

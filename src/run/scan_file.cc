@@ -1,7 +1,6 @@
 #include "run/scan_file.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/engine.h"
 #include "run/failures.h"
@@ -13,12 +12,6 @@
 
 namespace qm {
 namespace {
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -32,7 +25,7 @@ Admission decideAdmission(const Session& s, const std::string& FileName,
     const int64_t n = int64_t(FileName.size()) - int64_t(ext.size()) - 1;
     if (n == 9 && FileName.compare(0, 9, "Quillmask") == 0) return Admission::Declined;
     if (FileName == s.io.programName + ".exe") return Admission::Declined;
-    const std::string folder = upper(FolderPath);
+    const std::string folder = toUpperAscii(FolderPath);
     for (const char* word : {"RECYCLED", "RECYCLER", "SYSTEM VOLUME INFORMATION", "_RESTORE"})
         if (folder.find(word) != std::string::npos) return Admission::Declined;
     if (info.mtime >= s.StartTime) return Admission::Declined;

@@ -3,9 +3,7 @@
 // outcome are equal, and with several threads the large files were scanned in
 // chunks.
 #include <algorithm>
-#include <map>
 #include <random>
-#include <sstream>
 
 #include "core/engine.h"
 #include "run_fixture.h"
@@ -26,61 +24,11 @@ const std::string& largeText() {
     return text;
 }
 
-struct RunRecord {
-    RunOutcome outcome;
-    std::string tree;
-    std::map<std::string, std::string> contents;
-    std::vector<std::string> log;
-    std::vector<std::string> files, totals;
-    std::string percentage;
-    int32_t hits, failures;
-    uint64_t opens;
-};
-
 class LargeFileRunTest : public RunFixture {
   protected:
     LargeFileRunTest() {
         useRows({{"Jan", "X"}, {"Piet", "Y"}, {"Klaas*Jan", "[*]"}});
         mark({".txt"});
-    }
-
-    // Runs source into target on a fresh disk that `fill` sets up.
-    template <class Fill>
-    RunRecord runWith(int threads, const std::string& source, const std::string& target,
-                      Fill fill) {
-        disk = MemoryDisk();
-        disk.addFolder("/data");
-        fill(disk);
-        view = FakeMainView();
-        view.attach(s);
-        s.workerThreads = threads;
-        logging(true);
-        RunRecord r;
-        r.outcome = run(source, target);
-        r.tree = disk.dump("/out");
-        std::istringstream in(r.tree);
-        for (std::string l; std::getline(in, l);)
-            if (l[0] == 'f') r.contents[l] = disk.contents("/out/" + l.substr(2));
-        r.log = logLines();
-        r.files = view.history(Label::Files);
-        r.totals = view.history(Label::TotalFiles);
-        r.percentage = view.label(Label::Percentage);
-        r.hits = s.N_Hits.value();
-        r.failures = s.N_Failures;
-        r.opens = disk.readOpens();
-        return r;
-    }
-
-    void expectSame(const RunRecord& many, const RunRecord& one, int threads) {
-        EXPECT_EQ(many.outcome, one.outcome) << threads;
-        EXPECT_EQ(many.tree, one.tree) << threads;
-        EXPECT_TRUE(many.contents == one.contents) << threads;
-        EXPECT_EQ(many.log, one.log) << threads;
-        EXPECT_EQ(many.files, one.files) << threads;
-        EXPECT_EQ(many.totals, one.totals) << threads;
-        EXPECT_EQ(many.percentage, one.percentage) << threads;
-        EXPECT_EQ(many.hits, one.hits) << threads;
-        EXPECT_EQ(many.failures, one.failures) << threads;
     }
 };
 
@@ -99,7 +47,7 @@ TEST_F(LargeFileRunTest, ASingleLargeFile) {
                 Engine::compile(table, s.gJoker)->transform(largeText()));
     for (int threads : {3, 8}) {
         const RunRecord many = runWith(threads, "/in/big.txt", "/out/big.txt", fill);
-        expectSame(many, one, threads);
+        expectSameRun(many, one, threads);
         EXPECT_GT(many.opens, 3u) << threads;  // the chunks, each opened where it starts
     }
 }
@@ -147,7 +95,7 @@ TEST_F(LargeFileRunTest, LargeFilesAmongSmallOnesInATree) {
     ASSERT_EQ(one.outcome, RunOutcome::Completed);
     EXPECT_EQ(one.opens, 5u);
     const RunRecord many = runWith(4, "/src", "/out", fill);
-    expectSame(many, one, 4);
+    expectSameRun(many, one, 4);
     EXPECT_GT(many.opens, 6u);
 }
 

@@ -2,6 +2,8 @@
 // A session on an in-memory disk with a fake clock and a recording view.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,19 @@
 #include "support/memory_disk.h"
 
 namespace qm::testing {
+
+// What a run left in /out and showed: compared between thread counts.
+struct RunRecord {
+    RunOutcome outcome = RunOutcome::Completed;
+    std::string tree;
+    std::map<std::string, std::string> contents;
+    std::vector<std::string> log;
+    std::vector<std::string> files, totals;
+    std::string percentage;  // the final hit caption (the running one is shown on a beat)
+    int32_t hits = 0, failures = 0;
+    std::string report;  // the last message box
+    uint64_t opens = 0;  // files opened for reading
+};
 
 class RunFixture : public ::testing::Test {
   protected:
@@ -63,6 +78,47 @@ class RunFixture : public ::testing::Test {
             from = p + 2;
         }
         return out;
+    }
+
+    // Runs source into target on a fresh disk that fill sets up, logging on.
+    template <class Fill>
+    RunRecord runWith(int threads, const std::string& source, const std::string& target,
+                      Fill fill) {
+        disk = MemoryDisk();
+        disk.addFolder("/data");
+        fill(disk);
+        view = FakeMainView();
+        view.attach(s);
+        s.workerThreads = threads;
+        logging(true);
+        RunRecord r;
+        r.outcome = run(source, target);
+        r.tree = disk.dump("/out");
+        std::istringstream in(r.tree);
+        for (std::string l; std::getline(in, l);)
+            if (l[0] == 'f') r.contents[l] = disk.contents("/out/" + l.substr(2));
+        r.log = logLines();
+        r.files = view.history(Label::Files);
+        r.totals = view.history(Label::TotalFiles);
+        r.percentage = view.label(Label::Percentage);
+        r.hits = s.N_Hits.value();
+        r.failures = s.N_Failures;
+        r.report = view.questions.empty() ? "" : view.questions.back().text;
+        r.opens = disk.readOpens();
+        return r;
+    }
+
+    static void expectSameRun(const RunRecord& many, const RunRecord& one, int threads) {
+        EXPECT_EQ(many.outcome, one.outcome) << threads;
+        EXPECT_EQ(many.tree, one.tree) << threads;
+        EXPECT_TRUE(many.contents == one.contents) << threads;
+        EXPECT_EQ(many.log, one.log) << threads;
+        EXPECT_EQ(many.files, one.files) << threads;
+        EXPECT_EQ(many.totals, one.totals) << threads;
+        EXPECT_EQ(many.percentage, one.percentage) << threads;
+        EXPECT_EQ(many.hits, one.hits) << threads;
+        EXPECT_EQ(many.failures, one.failures) << threads;
+        EXPECT_EQ(many.report, one.report) << threads;
     }
 
     MemoryDisk disk;

@@ -172,6 +172,15 @@ std::string withLines(std::string_view log, std::string_view sep, std::string_vi
 
 TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
     const std::string six = withLines("log=1", "sep=|", "jok=*");
+    // A whole file, whatever its line ends.
+    const auto everyLineRead = [](const Session& t) {
+        EXPECT_EQ(t.targetPath, "/out");
+        EXPECT_EQ(t.SubstitutieFile, "/l.txt");
+        EXPECT_TRUE(t.chkLoggen.checked());
+        EXPECT_EQ(t.gSeparator, "->");
+        EXPECT_EQ(t.gJoker, '*');
+        EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked, kHtm));
+    };
     const OddFile cases[] = {
         {"six lines only", six,
          [](const Session& t) {
@@ -222,24 +231,8 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
          [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
         {"jok tab", withLines("log=1", "sep=|", "jok=\t"),
          [](const Session& t) { EXPECT_EQ(t.gJoker, '\t'); }},
-        {"LF only", "/in\n/out\n/l.txt\nlog=1\nsep=->\njok=*\n1.txt\n0.htm\n",
-         [](const Session& t) {
-             EXPECT_EQ(t.targetPath, "/out");
-             EXPECT_EQ(t.SubstitutieFile, "/l.txt");
-             EXPECT_TRUE(t.chkLoggen.checked());
-             EXPECT_EQ(t.gSeparator, "->");
-             EXPECT_EQ(t.gJoker, '*');
-             EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked, kHtm));
-         }},
-        {"CR only", "/in\r/out\r/l.txt\rlog=1\rsep=->\rjok=*\r1.txt\r0.htm\r",
-         [](const Session& t) {
-             EXPECT_EQ(t.targetPath, "/out");
-             EXPECT_EQ(t.SubstitutieFile, "/l.txt");
-             EXPECT_TRUE(t.chkLoggen.checked());
-             EXPECT_EQ(t.gSeparator, "->");
-             EXPECT_EQ(t.gJoker, '*');
-             EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked, kHtm));
-         }},
+        {"LF only", "/in\n/out\n/l.txt\nlog=1\nsep=->\njok=*\n1.txt\n0.htm\n", everyLineRead},
+        {"CR only", "/in\r/out\r/l.txt\rlog=1\rsep=->\rjok=*\r1.txt\r0.htm\r", everyLineRead},
         {"CR only, empty line ends the list", "/in\r/out\r\rlog=1\rsep=|\rjok=*\r1.txt\r\r1.htm\r",
          [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
     };

@@ -21,6 +21,7 @@
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
 #include "ui/main/frm_quillmask.h"
+#include "ui/replacements/fake_list_file_dialogs.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
 
@@ -30,29 +31,7 @@ namespace {
 using testing::FakeMainView;
 using testing::MemoryDisk;
 
-// Answers the dialogs from a queue (none left: cancelled).
-class FakeDialogs : public ListFileDialogs {
-  public:
-    std::optional<std::string> showSave(const FileDialogRequest& r) override {
-        saves.push_back(r);
-        return next();
-    }
-    std::optional<std::string> showOpen(const FileDialogRequest& r) override {
-        opens.push_back(r);
-        return next();
-    }
-    void answer(std::optional<std::string> a) { answers.push_back(std::move(a)); }
-    std::vector<FileDialogRequest> saves, opens;
-
-  private:
-    std::optional<std::string> next() {
-        if (answers.empty()) return std::nullopt;
-        std::optional<std::string> a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<std::string>> answers;
-};
+using FakeDialogs = testing::FakeListFileDialogs;
 
 // Keeps the editor's title at every yield.
 class TitleWatchingView : public FakeMainView {

@@ -8,37 +8,14 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "fake_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
 #include "ui/replacements/row_commands.h"
 
 namespace qm {
 namespace {
 
-// Answers the dialogs from a queue (none left: cancelled) and keeps what they
-// were shown with.
-class FakeDialogs : public ListFileDialogs {
-  public:
-    std::optional<std::string> showSave(const FileDialogRequest& r) override {
-        saves.push_back(r);
-        return next();
-    }
-    std::optional<std::string> showOpen(const FileDialogRequest& r) override {
-        opens.push_back(r);
-        return next();
-    }
-    void answer(std::optional<std::string> a) { answers.push_back(std::move(a)); }
-
-    std::vector<FileDialogRequest> saves, opens;
-
-  private:
-    std::optional<std::string> next() {
-        if (answers.empty()) return std::nullopt;
-        std::optional<std::string> a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<std::string>> answers;
-};
+using FakeDialogs = testing::FakeListFileDialogs;
 
 class ListCommands : public testing::EditorFixture {
   protected:
