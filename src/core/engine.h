@@ -38,9 +38,16 @@ struct ScanResult {
     IoError error;  // for ReadFailed and WriteFailed
 };
 
+// How positions are tried: the plain way (start filter, tries, each wildcard
+// row where its key is) while that costs little, and through the automaton
+// where rows overlap so that it would read the same bytes again and again.
+// Plain and Deep take one way throughout, for tests.
+enum class ScanWay { Adaptive, Plain, Deep };
+
 struct EngineOptions {
     size_t blockSize = size_t(1) << 20;  // bytes read and written at a time
     bool prefilter = true;               // skip positions where no row can start
+    ScanWay way = ScanWay::Adaptive;
 };
 
 // Opens the input so that its first read starts at a byte offset (past the

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "core/general_rows.h"
 #include "core/literal_trie.h"
+#include "core/prefix_automaton.h"
 #include "core/start_filter.h"
 
 namespace qm {
@@ -21,6 +22,16 @@ struct Engine::Impl {
     std::vector<GeneralRow> general;        // in row order
     LiteralTrie generalIndex;               // the general rows (by index) by their prefixes
     StartFilter filter;
+
+    // The deep scan's: every literal text, key and tail in one automaton
+    // (empty when there are none, or too many bytes of them).
+    PrefixAutomaton automaton;
+    std::vector<uint32_t> pathRow;       // per terminal: the lowest literal row at or above it
+    std::vector<uint32_t> pathLength;    // and its length
+    std::vector<uint32_t> keyTerminal;   // per general row: where its key ends
+    std::vector<uint32_t> tailTerminal;  // per general row: where its tail ends, or kNone
+    std::vector<uint32_t> slotFrom;  // per row r (and one more): the first general row from r on
+
     size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
     // Zeros written after the end of the input. An attempt stops at the first
     // zero; a trie walk may read up to its longest text + kSlack.

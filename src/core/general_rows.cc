@@ -11,9 +11,11 @@ constexpr int64_t kMax = kMaxAttemptBytes;
 constexpr int64_t kNever = INT64_MAX / 4;
 
 // The first match in [a, b) (or b), reusing what memo knows about the input and
-// remembering what this search learns. find(x, y) searches [x, y) the same way.
+// remembering what this search learns. find(x, y) searches [x, y) the same way;
+// scanned counts the positions it looked at (and `extra` more per search).
 template <class Find>
-uint64_t remembered(SearchMemo& memo, uint64_t a, uint64_t b, Find find) {
+uint64_t remembered(SearchMemo& memo, uint64_t& scanned, uint64_t extra, uint64_t a, uint64_t b,
+                    Find find) {
     uint64_t start = a, keepFrom = a;
     if (memo.from <= a && a <= memo.pos) {
         if (memo.found || memo.pos >= b) return std::min(memo.pos, b);
@@ -21,6 +23,7 @@ uint64_t remembered(SearchMemo& memo, uint64_t a, uint64_t b, Find find) {
         keepFrom = memo.from;
     }
     const uint64_t hit = find(start, b);
+    scanned += hit - start + extra;
     memo = {keepFrom, hit, hit < b};
     return hit;
 }
@@ -53,55 +56,103 @@ bool makeGeneralRow(const ReplacementTable& table, uint32_t row, uint8_t joker, 
     if (g.joker >= 2 && g.joker == g.len) {
         g.kind = GeneralRow::Kind::FinalWildcard;
         if (g.joker - 1 >= kMax) return false;  // no room left for the captured bytes
+        if (std::string_view(g.left).substr(0, size_t(g.joker - 1)).find('\0') !=
+            std::string_view::npos)
+            return false;  // an attempt ends at a zero byte before the wildcard
         g.prefix = uint32_t(g.joker - 1);
         return true;
     }
-    // Before the first wildcard every byte must equal the text, unless the tail
-    // already lies inside that stretch: from its end on the surplus can go
-    // negative and a shorter match can hit.
+    // The key: up to the wildcard every byte is compared strictly, so a hit
+    // must find each one, except that once the text taken holds the tail the
+    // surplus falls with every step and a shorter attempt can hit; the key
+    // ends where an attempt that broke off would already hit. Run the steps on
+    // the text itself to find that point and the state there.
     g.kind = GeneralRow::Kind::Stepwise;
-    int64_t prefix = g.joker > 0 ? g.joker - 1 : g.len;
-    if (!g.tail.empty()) {
-        const size_t at = std::string_view(g.left).substr(0, size_t(prefix)).find(g.tail);
-        if (at != std::string_view::npos) prefix = int64_t(at + g.tail.size());
+    const int64_t strictEnd = g.joker == 1 ? 1 : g.joker > 0 ? g.joker - 1 : g.len;
+    const int64_t tl = int64_t(g.tail.size());
+    int64_t tailEnd = kNever;  // the step at which the key's bytes first hold the tail
+    if (tl > 0) {
+        const size_t at = std::string_view(g.left).substr(0, size_t(strictEnd)).find(g.tail);
+        if (at != std::string_view::npos) tailEnd = int64_t(at) + tl - 1;
     }
-    prefix = std::max<int64_t>(prefix, 1);
-    if (prefix > kMax) return false;
-    g.prefix = uint32_t(prefix);
+    int64_t x = 0, d = 0;
+    bool found = false;
+    for (; d < strictEnd; ++d) {
+        if (d + 1 > g.len + x) break;              // breaking off here would hit
+        if (d + 1 > table.MaxLeft) return false;   // every attempt ends here, short
+        if (g.left[size_t(d)] == 0) return false;  // and here
+        if (!found && d >= tailEnd) found = true;
+        if (found) x -= tl - 1;
+    }
+    if (d > kMax) return false;
+    g.prefix = uint32_t(std::max<int64_t>(d, 1));
+    g.keyX = x;
+    g.keyFound = found;
+    g.keyJoker = g.joker == 1;  // the wildcard first: itself, then the phase
+    if (!found && d == strictEnd && g.joker >= 1) {
+        // Past the key the wildcard phase runs until the text taken holds the
+        // tail; one that never can (empty, or with a zero byte, which ends the
+        // attempt first) never ends it in time.
+        if (tl == 0 || g.tail.find('\0') != std::string::npos) return false;
+        g.tailDecides = g.joker + 1 <= table.MaxLeft;  // else the phase never starts
+    }
     return true;
 }
 
-int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& ctx,
-                       const uint8_t* s, uint64_t at, GeneralMemos& memos, Capture& capture) {
+TailStart SearchingTailFinder::first(size_t slot, uint64_t from, uint64_t to) {
+    const std::string& tail = rows_[slot].tail;
+    const uint8_t* s = s_;
+    const uint64_t at = at_;
+    const uint64_t start = remembered(
+        memos_.tail[slot], memos_.scanned, tail.size(), from, to, [&](uint64_t x, uint64_t y) {
+            const void* f =
+                memmem(s + (x - at), size_t(y - x) + tail.size() - 1, tail.data(), tail.size());
+            return f == nullptr ? y : at + uint64_t(static_cast<const uint8_t*>(f) - s);
+        });
+    return {start, start < to};
+}
+
+AttemptOutcome attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& ctx,
+                              const uint8_t* s, uint64_t at, uint64_t far, GeneralMemos& memos,
+                              TailFinder& tails, Capture& capture) {
     capture.run = capture.runLength = capture.count = 0;
     capture.extra.clear();
     const bool jr = g.jokerRight;
+    AttemptOutcome out;
+    out.wake = at + 1;
 
     if (g.kind == GeneralRow::Kind::OnlyWildcard) {
-        if (s[0] != ctx.joker) return 0;
         if (jr) capture.runLength = capture.count = 1;
-        return 1;
+        out.taken = 1;
+        return out;
     }
 
     if (g.kind == GeneralRow::Kind::FinalWildcard) {
+        // The rest of the line, looked for further than a hit can reach, so
+        // that a line too long tells how far on none fits.
         const int64_t w = g.joker;
-        for (int64_t k = 0; k < w - 1; ++k)
-            if (s[k] == 0 || s[k] != uint8_t(g.left[size_t(k)])) return 0;
-        const uint64_t a = at + uint64_t(w - 1), b = at + uint64_t(kMax + 1);
-        const uint64_t end = remembered(memos.lineEnd, a, b, [&](uint64_t x, uint64_t y) {
-            for (; x < y; ++x) {
-                const uint8_t c = s[x - at];
-                if (c == 0 || c == '\r' || c == '\n') break;
-            }
-            return x;
-        });
+        const uint64_t a = at + uint64_t(w - 1), b = std::max(far, at + uint64_t(kMax + 1));
+        const uint64_t end =
+            remembered(memos.lineEnd, memos.scanned, 0, a, b, [&](uint64_t x, uint64_t y) {
+                for (; x < y; ++x) {
+                    const uint8_t c = s[x - at];
+                    if (c == 0 || c == '\r' || c == '\n') break;
+                }
+                return x;
+            });
         const int64_t n = int64_t(end - a);
-        if (n == 0 || w - 1 + n > kMax) return 0;
+        if (n == 0) return out;
+        if (w - 1 + n > kMax) {
+            // Until the line's end is within reach from a later start.
+            out.wake = std::max(at + 1, end - uint64_t(kMax));
+            return out;
+        }
         if (jr) {
             capture.run = w - 1;
             capture.runLength = capture.count = n;
         }
-        return w - 1 + n;
+        out.taken = w - 1 + n;
+        return out;
     }
 
     // A zero byte ends the attempt, so only a tail before the first one counts.
@@ -109,22 +160,21 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
         const void* p = std::memchr(s + (from - at), 0, size_t(to - from));
         return p == nullptr ? to : at + uint64_t(static_cast<const uint8_t*>(p) - s);
     };
-    const int64_t zero =
-        int64_t(remembered(memos.zero, at, at + uint64_t(kMax + 1), findZero) - at);
+    const int64_t zero = int64_t(
+        remembered(memos.zero, memos.scanned, 0, at, at + uint64_t(kMax + 1), findZero) - at);
 
     // The byte index (from s) at which the text taken first contains the tail.
     const int64_t tl = int64_t(g.tail.size());
     int64_t tailDone = kNever;
-    if (tl > 0 && tl <= zero) {
-        const uint64_t b =
-            at + uint64_t(zero - tl + 1);  // starts of tails that end before the zero
-        const uint64_t start = remembered(memos.tail[slot], at, b, [&](uint64_t x, uint64_t y) {
-            const std::string_view hay(reinterpret_cast<const char*>(s + (x - at)),
-                                       size_t(y - x) + size_t(tl) - 1);
-            const size_t f = hay.find(g.tail);
-            return f == std::string_view::npos ? y : x + f;
-        });
-        if (start < b) tailDone = int64_t(start - at) + tl - 1;
+    TailStart tail;  // where the first tail from `at` on starts, as far as looked for
+    const uint64_t b =
+        at + uint64_t(std::max<int64_t>(zero - tl + 1, 0));  // tails that end before the zero
+    if (!g.keyFound && tl > 0) {
+        // (Also when none fits before the zero: where the next one is tells
+        // how long the row cannot hit.)
+        tail = b > at || g.tailDecides ? tails.first(slot, at, std::max(b, at + 1))
+                                       : TailStart{at, false};
+        if (tail.exact && tail.start < b) tailDone = int64_t(tail.start - at) + tl - 1;
     }
 
     const uint8_t G = ctx.joker;
@@ -143,10 +193,22 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
         }
     };
 
-    int64_t i = 0, k = 1, x = 0;  // i: index of c, that is m - 1
-    bool jokerSet = false, found = false;
-    uint8_t c = s[0];
-    for (;;) {
+    // From the end of the key on (i: index of c, that is m - 1). limit is the
+    // longest attempt; an attempt of a row whose tail decides that ran past it
+    // goes on without taking anything, up to `far`, to learn where it would
+    // have ended.
+    int64_t i = g.prefix, k = int64_t(g.prefix) + 1, x = g.keyX, limit = kMax;
+    bool jokerSet = g.keyJoker, found = g.keyFound, past = false;
+    if (jr && w == 1) store(0, 1);
+    uint8_t c = s[i];
+    auto overLimit = [&] {
+        if (i <= limit) return false;
+        if (past || !found || !g.tailDecides || far <= at + uint64_t(i)) return true;
+        past = true;
+        limit = int64_t(far - at) - 1;
+        return false;
+    };
+    for (;; ++out.work) {
         if (jokerSet && !found && k == w + 1 && k <= ctx.maxLeft) {
             // Wildcard phase: every byte up to a zero byte or the tail's completion
             // is taken in the same way; cross them at once.
@@ -155,7 +217,7 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
                 x += e - i;
                 if (jr) store(i, e - i);
                 i = e;
-                if (i > kMax) return 0;
+                if (overLimit()) break;
                 c = s[i];
             }
         }
@@ -168,7 +230,7 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
             jokerSet = false;
             x = x - tl + 1;
         }
-        if (jr && (isJoker(Lk) || jokerSet)) store(i, 1);
+        if (jr && !past && (isJoker(Lk) || jokerSet)) store(i, 1);
         if (jokerSet) {
             --k;
             ++x;
@@ -176,15 +238,38 @@ int64_t attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& c
         if (isJoker(L(k))) jokerSet = true;
         ++i;
         ++k;
-        if (i > kMax) return 0;
+        if (overLimit()) break;
         c = s[i];
     }
-    if (i + 1 <= g.len + x) return 0;  // a hit needs m > LeftLen + x
+    if (past || i > kMax || i + 1 <= g.len + x) {  // a hit needs m > LeftLen + x
+        if (g.tailDecides && !found) {
+            // The text taken never held the tail: a later start hits only once
+            // a tail ends within reach, before the next zero byte. The first
+            // tail from `at` on ends at `end` or later.
+            const bool zeroSeen = zero <= kMax;
+            uint64_t end = tail.start + uint64_t(tl) - 1;
+            // A tail holds no zero byte, so none that starts before the zero
+            // ends after it.
+            const uint64_t z = at + uint64_t(zero);
+            if (zeroSeen && (!tail.exact || tail.start >= b)) end = std::max(end, z + uint64_t(tl));
+            // From no start up to the last zero before that end can it come in time.
+            out.wake = std::max({at + 1, end > uint64_t(kMax) ? end - uint64_t(kMax) : 0,
+                                 zeroSeen ? tails.lastZeroBefore(end, z) + 1 : 0});
+        } else if (past) {
+            // The attempt, too long, ended at i (or later, at `far`); from a later
+            // start with the same tail it ends there too, and hits once that is
+            // within reach.
+            const uint64_t until = std::min(at + uint64_t(i), far) - uint64_t(kMax);
+            out.wake = std::max(at + 1, std::min(until, tail.start + 1));
+        }
+        return out;
+    }
     if (w > 0) {
         const int64_t size = capture.runLength + int64_t(capture.extra.size());
         capture.count = std::clamp<int64_t>(size - tl + 1, 0, size);
     }
-    return i;
+    out.taken = i;
+    return out;
 }
 
 }  // namespace qm

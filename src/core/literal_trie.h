@@ -21,6 +21,7 @@ inline constexpr uint32_t kNoRow = UINT32_MAX;
 struct LiteralMatch {
     uint32_t row = kNoRow;  // kNoRow: no literal row starts here
     uint32_t length = 0;    // bytes of that row's text
+    uint32_t walked = 0;    // bytes the walk looked at
 };
 
 class LiteralTrie {
@@ -72,6 +73,7 @@ class LiteralTrie {
                     best.row = n.terminal;
                     best.length = depth + n.count;
                 }
+                depth += n.count / 16;  // compared many at a time
                 break;
             }
             if (n.terminal < best.row) {
@@ -81,14 +83,16 @@ class LiteralTrie {
             node = child(n, s[depth]);
             ++depth;
         }
-        if (best.row == below) return {};
+        if (best.row == below) return {kNoRow, 0, depth};
+        best.walked = depth;
         return best;
     }
 
     // Appends to out every row below `below` whose text starts at s, in no
-    // particular order. Needs allRows; s as for match.
-    void matchAll(const uint8_t* s, uint32_t below, std::vector<uint32_t>& out) const {
-        if (empty()) return;
+    // particular order. Needs allRows; s as for match. Returns the bytes the
+    // walk looked at.
+    uint32_t matchAll(const uint8_t* s, uint32_t below, std::vector<uint32_t>& out) const {
+        if (empty()) return 0;
         uint32_t node = child(nodes_[0], s[0]), depth = 1;
         while (node != 0) {
             const Node& n = nodes_[node];
@@ -98,10 +102,11 @@ class LiteralTrie {
                 break;
             for (uint32_t i = endingFrom_[node]; i < endingFrom_[node + 1]; ++i)
                 if (endingRows_[i] < below) out.push_back(endingRows_[i]);
-            if (n.kind == Node::Suffix) break;
+            if (n.kind == Node::Suffix) return depth + n.count / 16;
             node = child(n, s[depth]);
             ++depth;
         }
+        return depth;
     }
 
   private:

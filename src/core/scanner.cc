@@ -11,6 +11,18 @@ constexpr size_t kFirstBuffer = size_t(64) << 10;
 // The least a read asks for.
 constexpr size_t kSmallRead = size_t(4) << 10;
 
+// The plain way's allowance: steps of work per byte passed, and the most it
+// saves up. A step is a byte of a trie walk or an attempt's, or 16 bytes of a
+// search.
+constexpr int64_t kCreditPerByte = 8;
+constexpr int64_t kCreditCap = int64_t(1) << 16;
+// Once taken, the deep way goes on for at least this many bytes.
+constexpr uint64_t kDeepStint = uint64_t(1) << 20;
+// Work (in steps) after which the monitor is asked, however few bytes it took.
+constexpr uint64_t kWorkPerCheck = uint64_t(1) << 20;
+
+constexpr int64_t kMax = kMaxAttemptBytes;
+
 // Most pieces are a few bytes: copy them without a call.
 void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
     if (n > 16) {
@@ -85,7 +97,11 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
       window_(new uint8_t[windowSize_]),
       sink_(out, block_),
       base_(start),
-      lastCheck_(start) {
+      lastCheck_(start),
+      searching_(e.general, memos_),
+      indexed_(e),
+      credit_(kCreditCap),
+      creditAt_(start) {
     memos_.tail.resize(e.general.size());
 }
 
@@ -109,8 +125,9 @@ ScanStatus Scanner::advance(uint64_t until) {
         if (until - at < limit - pos_) limit = pos_ + size_t(until - at);
         process(limit);
         if (sink_.failed()) return ScanStatus::WriteFailed;
-        if (position() >= lastCheck_ + kStep) {
+        if (position() >= lastCheck_ + kStep || work_ >= kWorkPerCheck) {
             lastCheck_ = position();
+            work_ = 0;
             if (monitor_.check(lastCheck_, hits_)) return ScanStatus::Stopped;
         }
     }
@@ -179,81 +196,221 @@ bool Scanner::fill() {
     return true;
 }
 
-// Handles the positions before limit (a hit may carry the position past it).
+// Handles the positions before limit (a hit may carry the position past it),
+// or fewer once enough work is done.
 void Scanner::process(size_t limit) {
-    const uint8_t* w = window_.get();
     size_t p = pos_, copyFrom = pos_;
-    auto note = [&](size_t q, size_t taken) {
-        if (record_ != nullptr && base_ + q < recordBelow_)
-            record_->push_back({base_ + q, sink_.taken(), uint32_t(taken)});
+    while (p < limit && work_ < kWorkPerCheck)
+        p = inDeep_ ? processDeep(p, limit, copyFrom) : processPlain(p, limit, copyFrom);
+    sink_.put(window_.get() + copyFrom, p - copyFrom);
+    pos_ = p;
+}
+
+void Scanner::noteHit(size_t q, size_t taken) {
+    if (record_ != nullptr && base_ + q < recordBelow_)
+        record_->push_back({base_ + q, sink_.taken(), uint32_t(taken)});
+}
+
+size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
+    const uint8_t* w = window_.get();
+    const bool deepPossible = e_.options.way != ScanWay::Plain && !e_.automaton.empty();
+    if (deepPossible && e_.options.way == ScanWay::Deep) {
+        enterDeep(p);
+        return p;
+    }
+    // Whether the plain way may go on at q; the allowance grows with the bytes passed.
+    auto affords = [&](size_t q) {
+        if (!deepPossible) return true;
+        const uint64_t at = base_ + q;
+        credit_ = std::min(kCreditCap, credit_ + kCreditPerByte * int64_t(at - creditAt_));
+        creditAt_ = at;
+        return credit_ > 0;
     };
     if (!e_.options.prefilter) {
         while (p < limit) {
+            if (!affords(p)) {
+                enterDeep(p);
+                return p;
+            }
             const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
-            if (taken > 0) note(p, taken);
+            if (taken > 0) noteHit(p, taken);
             p += taken > 0 ? taken : 1;
             if (taken > 0) copyFrom = p;
+            if (work_ >= kWorkPerCheck) break;
         }
-    } else {
-        // Candidates of the 64 positions from `block` on, those before p cleared.
-        // The byte after a position before limit is at hand: data, or the
-        // first zero after the input's end.
-        const StartFilter& filter = e_.filter;
-        size_t block = p;
-        uint64_t bits = 0;
-        bool loaded = false;
-        while (p < limit) {
-            if (!loaded || p >= block + 64) {
-                block = p;
-                bits = filter.candidates(w + block, std::min<size_t>(64, limit - block));
-                loaded = true;
-            } else {
-                bits &= ~uint64_t(0) << (p - block);
-            }
-            if (bits == 0) {
-                p = std::max(p, std::min(block + 64, limit));
-                loaded = false;
-                continue;
-            }
-            const size_t q = block + size_t(__builtin_ctzll(bits));
-            const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
-            if (taken > 0) note(q, taken);
-            p = q + (taken > 0 ? taken : 1);
-            if (taken > 0) copyFrom = p;
-        }
+        return p;
     }
-    sink_.put(w + copyFrom, p - copyFrom);
-    pos_ = p;
+    // Candidates of the 64 positions from `block` on, those before p cleared.
+    // The byte after a position before limit is at hand: data, or the first
+    // zero after the input's end.
+    const StartFilter& filter = e_.filter;
+    size_t block = p;
+    uint64_t bits = 0;
+    bool loaded = false;
+    while (p < limit) {
+        if (!loaded || p >= block + 64) {
+            block = p;
+            bits = filter.candidates(w + block, std::min<size_t>(64, limit - block));
+            loaded = true;
+        } else {
+            bits &= ~uint64_t(0) << (p - block);
+        }
+        if (bits == 0) {
+            p = std::max(p, std::min(block + 64, limit));
+            loaded = false;
+            continue;
+        }
+        const size_t q = block + size_t(__builtin_ctzll(bits));
+        if (!affords(q)) {
+            enterDeep(q);
+            return q;
+        }
+        const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
+        if (taken > 0) noteHit(q, taken);
+        p = q + (taken > 0 ? taken : 1);
+        if (taken > 0) copyFrom = p;
+        if (work_ >= kWorkPerCheck) break;
+    }
+    return p;
+}
+
+void Scanner::enterDeep(size_t p) {
+    if (!deep_) {
+        // An input that has ended needs no more room than what is left of it.
+        const uint64_t span = eof_ ? end_ - p + 2 : UINT64_MAX;
+        deep_ = std::make_unique<DeepScan>(e_, span);
+        indexed_.use(deep_.get());
+    }
+    inDeep_ = true;
+    const uint64_t at = base_ + p;
+    deepUntil_ = e_.options.way == ScanWay::Deep ? UINT64_MAX : at + kDeepStint;
+    deep_->start(at);
+}
+
+size_t Scanner::processDeep(size_t p, size_t limit, size_t& copyFrom) {
+    const uint8_t* w = window_.get();
+    DeepScan& deep = *deep_;
+    while (p < limit) {
+        const uint64_t at = base_ + p;
+        if (at >= deepUntil_) {
+            // Back to the plain way, with a full allowance.
+            inDeep_ = false;
+            credit_ = kCreditCap;
+            creditAt_ = at;
+            return p;
+        }
+        deep.reach(at, w, base_, base_ + end_, eof_);
+        const size_t taken = matchDeep(w + p, at, w + copyFrom, p - copyFrom);
+        ++work_;
+        if (taken > 0) {
+            noteHit(p, taken);
+            p += taken;
+            copyFrom = p;
+        } else {
+            ++p;
+        }
+        if (work_ >= kWorkPerCheck) break;
+    }
+    return p;
 }
 
 // Tries the rows at s; on a hit writes the pending copied bytes and the
 // replacement and returns the bytes taken.
 size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
     LiteralMatch lit;
-    if (!e_.trie.empty()) lit = e_.trie.match(s);
+    uint64_t spent = 1;
+    auto charge = [&] {
+        credit_ -= int64_t(spent);
+        work_ += spent;
+    };
+    if (!e_.trie.empty()) {
+        lit = e_.trie.match(s);
+        spent += lit.walked;
+    }
     if (!e_.generalIndex.empty()) {
-        // The general rows whose prefix is here; only those below the literal
+        // The general rows whose key is here; only those below the literal
         // row can win, tried in row order.
         candidates_.clear();
-        e_.generalIndex.matchAll(s, kNoRow, candidates_);
+        spent += e_.generalIndex.matchAll(s, kNoRow, candidates_);
+        spent += candidates_.size();
         if (candidates_.size() > 1) std::sort(candidates_.begin(), candidates_.end());
+        const uint64_t scanned = memos_.scanned;
+        searching_.look(s, at);
         for (const uint32_t gi : candidates_) {
             const GeneralRow& g = e_.general[gi];
             if (g.row >= lit.row) break;
-            const int64_t taken = attemptGeneral(g, gi, e_.context, s, at, memos_, capture_);
-            if (taken <= 0) continue;
+            const AttemptOutcome o = attemptGeneral(
+                g, gi, e_.context, s, at, at + uint64_t(kMax + 1), memos_, searching_, capture_);
+            spent += 4 + o.work;
+            if (o.taken <= 0) continue;
+            spent += (memos_.scanned - scanned) / 16;
+            charge();
             sink_.put(pending, pendingSize);
             writeGeneral(g, s);
             ++hits_;
-            return size_t(taken);
+            return size_t(o.taken);
         }
+        spent += (memos_.scanned - scanned) / 16;
     }
+    charge();
     if (lit.row == kNoRow) return 0;
     sink_.put(pending, pendingSize);
     const std::string& right = e_.literalRight[lit.row];
     sink_.put(right.data(), right.size());
     ++hits_;
     return lit.length;
+}
+
+TailStart Scanner::IndexedTails::first(size_t slot, uint64_t, uint64_t to) {
+    const uint32_t t = e_.tailTerminal[slot];
+    if (t == PrefixAutomaton::kNone) return {to, false};  // a tail that never ends in time
+    const uint64_t q = deep_->index()->first(t, e_.automaton.below(t));
+    if (q != kNoPosition) return {q, true};
+    return {deep_->labelled(), false};
+}
+
+// matchAt the deep way: the literal row from the automaton, and of the
+// wildcard rows below it only those awake, lowest first.
+size_t Scanner::matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending,
+                          size_t pendingSize) {
+    const uint32_t t = deep_->terminalAt(at);
+    if (t == PrefixAutomaton::kNone) return 0;
+    const uint32_t lit = e_.pathRow[t];
+    if (!e_.general.empty()) {
+        const PrefixAutomaton& a = e_.automaton;
+        StartIndex& index = *deep_->index();
+        WakeSet& wake = *deep_->wake();
+        wake.advance(at);
+        const size_t bound = lit == kNoRow ? e_.general.size() : e_.slotFrom[lit];
+        const uint64_t far = std::min(at + uint64_t(kMax) + kSleepReach, base_ + end_);
+        for (size_t slot; (slot = wake.lowest(bound)) != SIZE_MAX;) {
+            const uint32_t key = e_.keyTerminal[slot];
+            if (t < key || t >= a.below(key)) {
+                // Not here: asleep until its key's next start.
+                const uint64_t next = index.first(key, a.below(key));
+                wake.sleep(slot, std::max(at + 1, next != kNoPosition ? next : deep_->labelled()));
+                ++work_;
+                continue;
+            }
+            const GeneralRow& g = e_.general[slot];
+            const AttemptOutcome o =
+                attemptGeneral(g, slot, e_.context, s, at, far, memos_, indexed_, capture_);
+            work_ += 4 + o.work;
+            if (o.taken > 0) {
+                sink_.put(pending, pendingSize);
+                writeGeneral(g, s);
+                ++hits_;
+                return size_t(o.taken);
+            }
+            wake.sleep(slot, o.wake);
+        }
+    }
+    if (lit == kNoRow) return 0;
+    sink_.put(pending, pendingSize);
+    const std::string& right = e_.literalRight[lit];
+    sink_.put(right.data(), right.size());
+    ++hits_;
+    return e_.pathLength[t];
 }
 
 void Scanner::writeGeneral(const GeneralRow& g, const uint8_t* s) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/deep_scan.h"
 #include "core/engine_impl.h"
 
 namespace qm {
@@ -80,9 +81,32 @@ class Scanner {
     ScanResult result(ScanStatus status) const;
 
   private:
+    // Finds a wildcard row's tail through the deep scan's index.
+    class IndexedTails : public TailFinder {
+      public:
+        explicit IndexedTails(const Engine::Impl& e) : e_(e) {}
+        void use(DeepScan* deep) { deep_ = deep; }
+        TailStart first(size_t slot, uint64_t from, uint64_t to) override;
+        uint64_t lastZeroBefore(uint64_t pos, uint64_t from) override {
+            return deep_->lastZeroBefore(pos, from);
+        }
+
+      private:
+        const Engine::Impl& e_;
+        DeepScan* deep_ = nullptr;
+    };
+
     bool fill();
     void process(size_t limit);
+    // The positions from p on, up to limit, the plain way (start filter, tries,
+    // attempts) while it costs little, the deep way after; returns where it
+    // stopped: at limit, after enough work, or where the deep way takes over.
+    size_t processPlain(size_t p, size_t limit, size_t& copyFrom);
+    size_t processDeep(size_t p, size_t limit, size_t& copyFrom);
+    void enterDeep(size_t p);
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
+    size_t matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
+    void noteHit(size_t q, size_t taken);
     void writeGeneral(const GeneralRow& g, const uint8_t* s);
 
     const Engine::Impl& e_;
@@ -100,7 +124,20 @@ class Scanner {
     uint64_t bytesRead_ = 0, hits_ = 0;
     IoError readError_;
     GeneralMemos memos_;
+    SearchingTailFinder searching_;
+    IndexedTails indexed_;
     Capture capture_;
+    // The deep way: made when first needed, on while position < deepUntil_.
+    std::unique_ptr<DeepScan> deep_;
+    bool inDeep_ = false;
+    uint64_t deepUntil_ = 0;
+    // The plain way's allowance, in steps of work: it grows with every byte
+    // passed and shrinks with every step taken; when it runs out, the deep way
+    // takes over for a while.
+    int64_t credit_ = 0;
+    size_t creditAt_ = 0;  // the window position the allowance was last grown at
+    // Work since the last stop check, so that a slow stretch is checked in time too.
+    uint64_t work_ = 0;
     std::vector<uint32_t> candidates_;
     std::vector<RecordedHit>* record_ = nullptr;
     uint64_t recordBelow_ = 0;

@@ -30,15 +30,19 @@ bool sameAsOracle(const ReplacementTable& table, const ReplacementRows& rows, ui
     struct Variant {
         size_t block;  // 0: the in-memory path with the default block
         bool prefilter;
+        ScanWay way;
     };
-    const Variant variants[] = {{0, true}, {0, false}, {1, true},  {2, false},
-                                {3, true}, {7, false}, {64, true}, {size_t(1) << 20, false}};
+    constexpr ScanWay A = ScanWay::Adaptive, P = ScanWay::Plain, D = ScanWay::Deep;
+    const Variant variants[] = {{0, true, A},  {0, false, P}, {1, true, A},
+                                {2, false, D}, {3, true, P},  {7, false, A},
+                                {64, true, D}, {0, true, D},  {size_t(1) << 20, false, A}};
     std::vector<testing::OracleResult> wants;
     for (const std::string& input : inputs) wants.push_back(oracleTransform(table, joker, input));
     for (const Variant& v : variants) {
         EngineOptions options;
         if (v.block != 0) options.blockSize = v.block;
         options.prefilter = v.prefilter;
+        options.way = v.way;
         const auto engine = Engine::compile(table, joker, options);
         for (size_t i = 0; i < inputs.size(); ++i) {
             const std::string& input = inputs[i];
@@ -60,10 +64,10 @@ bool sameAsOracle(const ReplacementTable& table, const ReplacementRows& rows, ui
             }
             if (got != want.output || hits != want.hits || !streamed) {
                 ADD_FAILURE() << describe(rows, joker, input) << "\nblock " << v.block
-                              << ", prefilter " << v.prefilter << "\n  engine: '" << printable(got)
-                              << "' " << hits << " hits" << (streamed ? "" : ", scan incomplete")
-                              << "\n  oracle: '" << printable(want.output) << "' " << want.hits
-                              << " hits";
+                              << ", prefilter " << v.prefilter << ", way " << int(v.way)
+                              << "\n  engine: '" << printable(got) << "' " << hits << " hits"
+                              << (streamed ? "" : ", scan incomplete") << "\n  oracle: '"
+                              << printable(want.output) << "' " << want.hits << " hits";
                 return false;
             }
         }
