@@ -94,19 +94,23 @@ void WakeSet::sleep(size_t slot, uint64_t until) {
 }
 
 uint64_t DeepScan::lookAhead(const Engine::Impl& e) {
-    uint64_t reach = e.automaton.maxDepth() + 2;
-    if (!e.general.empty()) reach += uint64_t(kMaxAttemptBytes) + kSleepReach;
+    // A thread lives for at most the longest text, and an attempt's tail must
+    // be labelled as far as the attempt reaches.
+    uint64_t reach = e.deepDepth + 2;
+    if (!e.general.empty()) reach += uint64_t(kMaxAttemptBytes);
     return reach;
 }
 
-DeepScan::DeepScan(const Engine::Impl& e, uint64_t span) : e_(e) {
-    const size_t ring = ringFor(std::min(span, lookAhead(e)));
+DeepScan::DeepScan(const Engine::Impl& e, uint64_t span) : e_(e), d_(e.deep()) {
+    // Tails are labelled up to kSleepReach further where the bytes are at hand.
+    const uint64_t most = lookAhead(e) + (e.general.empty() ? 0 : kSleepReach);
+    const size_t ring = ringFor(std::min(span, most));
     mask_ = ring - 1;
     label_.assign(ring, kNone);
     ended_.assign(ring, kNoPosition);
     if (!e.general.empty()) {
         zeros_.assign(ring, kNoPosition);
-        index_ = std::make_unique<StartIndex>(e.automaton.terminals(), ring);
+        index_ = std::make_unique<StartIndex>(d_.automaton.terminals(), ring);
         wake_ = std::make_unique<WakeSet>(e.general.size());
     }
 }
@@ -121,9 +125,9 @@ void DeepScan::start(uint64_t at) {
 
 void DeepScan::step(uint8_t c) {
     const uint64_t f = frontier_;
-    state_ = e_.automaton.step(state_, c, [&](uint32_t d, uint32_t node) {
+    state_ = d_.automaton.step(state_, c, [&](uint32_t d, uint32_t node) {
         const uint64_t q = f - d;
-        label_[q & mask_] = e_.automaton.terminalAbove(node);
+        label_[q & mask_] = d_.automaton.terminalAbove(node);
         ended_[q & mask_] = q;
     });
     if (!zeros_.empty()) {
@@ -143,8 +147,9 @@ uint64_t DeepScan::lastZeroBefore(uint64_t pos, uint64_t from) const {
 
 void DeepScan::reach(uint64_t q, const uint8_t* data, uint64_t base, uint64_t end, bool eof) {
     // With wildcard rows, the tails within an attempt's reach (and a stretch
-    // beyond, so that a row whose tail is not there sleeps long) are labelled.
-    if (frontier_ < q) start(q);  // a hit passed the frontier: nothing before q matters
+    // beyond where the bytes are at hand, so that a row whose tail is not
+    // there sleeps long) are labelled.
+    resume(q);  // a hit may have passed the frontier: nothing before q matters then
     const uint64_t want = index_ ? q + uint64_t(kMaxAttemptBytes) + kSleepReach : q;
     while (ended_[q & mask_] != q || labelled() < want) {
         if (frontier_ >= end) {

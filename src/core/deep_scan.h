@@ -86,13 +86,14 @@ class WakeSet {
 class DeepScan {
   public:
     // span: the most bytes the scan will have to read ahead of a position
-    // (lookAhead(e), or less when the input ends sooner).
+    // (lookAhead(e) + kSleepReach, or less when the input ends sooner).
     DeepScan(const Engine::Impl& e, uint64_t span);
 
-    // Starts at position at, in place of whatever was read before.
-    void start(uint64_t at);
-    bool started() const { return started_; }
-    void stop() { started_ = false; }
+    // Goes on from position at: from where it stopped, if it has read that
+    // far (what it knows holds whatever the scan did in between), else anew.
+    void resume(uint64_t at) {
+        if (!started_ || frontier_ < at) start(at);
+    }
 
     // Reads on from the frontier until position q's thread has ended (and,
     // with wildcard rows, the positions up to q + reach are labelled), within
@@ -103,20 +104,24 @@ class DeepScan {
     // The deepest terminal that starts at q (a position reached), or kNone.
     uint32_t terminalAt(uint64_t q) const { return label_[q & mask_]; }
     // Every position before this is labelled.
-    uint64_t labelled() const { return frontier_ - e_.automaton.depth(state_); }
+    uint64_t labelled() const { return frontier_ - d_.automaton.depth(state_); }
     // The last zero byte read before pos, if at or after from; else from.
     uint64_t lastZeroBefore(uint64_t pos, uint64_t from) const;
 
     StartIndex* index() { return index_.get(); }
     WakeSet* wake() { return wake_.get(); }
 
-    // How many bytes ahead of a position the scan reads.
+    // How many bytes ahead of a position must be at hand (the scan reads
+    // further when they are).
     static uint64_t lookAhead(const Engine::Impl& e);
 
   private:
+    // Starts at position at, in place of whatever was read before.
+    void start(uint64_t at);
     void step(uint8_t c);
 
     const Engine::Impl& e_;
+    const DeepTables& d_;
     bool started_ = false;
     uint64_t frontier_ = 0;  // the next byte to read
     uint32_t state_ = 0;

@@ -54,62 +54,67 @@ uint64_t ceilDiv(uint64_t a, uint64_t b) {
 // prefix; past this many nodes (about 21 bytes each) the scan does without it.
 constexpr size_t kMaxAutomatonNodes = size_t(1) << 23;
 
-// The automaton over the literal texts, keys and tails, and what the deep
-// scan reads off its terminals.
-void buildAutomaton(Engine::Impl& impl, const std::vector<LiteralTrie::Entry>& literals,
-                    size_t rows) {
-    std::vector<std::string_view> texts;
-    for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
-    for (const GeneralRow& g : impl.general)
-        texts.push_back(std::string_view(g.left).substr(0, g.prefix));
-    std::vector<size_t> tailText(impl.general.size(), SIZE_MAX);
-    for (size_t i = 0; i < impl.general.size(); ++i) {
-        const GeneralRow& g = impl.general[i];
-        // Only a tail without a zero byte can end before the attempt does.
-        if (g.kind != GeneralRow::Kind::Stepwise || g.keyFound || g.tail.empty() ||
-            g.tail.find('\0') != std::string::npos)
-            continue;
-        tailText[i] = texts.size();
-        texts.push_back(g.tail);
-    }
-    if (texts.empty()) return;
-    impl.automaton = PrefixAutomaton(texts, kMaxAutomatonNodes);
-    if (impl.automaton.failed()) return;
-
-    const PrefixAutomaton& a = impl.automaton;
-    const size_t terminals = a.terminals();
-    std::vector<uint32_t> row(terminals, kNoRow);
-    for (size_t i = 0; i < literals.size(); ++i) {
-        uint32_t& r = row[a.terminalOf(i)];
-        r = std::min(r, literals[i].row);
-    }
-    // Terminals come in depth-first order: the ones above t are on a stack.
-    impl.pathRow.assign(terminals, kNoRow);
-    impl.pathLength.assign(terminals, 0);
-    std::vector<uint32_t> above;
-    for (uint32_t t = 0; t < terminals; ++t) {
-        while (!above.empty() && a.below(above.back()) <= t) above.pop_back();
-        impl.pathRow[t] = row[t];
-        impl.pathLength[t] = a.terminalDepth(t);
-        if (!above.empty() && impl.pathRow[above.back()] < impl.pathRow[t]) {
-            impl.pathRow[t] = impl.pathRow[above.back()];
-            impl.pathLength[t] = impl.pathLength[above.back()];
-        }
-        above.push_back(t);
-    }
-    for (size_t i = 0; i < impl.general.size(); ++i) {
-        impl.keyTerminal.push_back(a.terminalOf(literals.size() + i));
-        impl.tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
-                                                            : a.terminalOf(tailText[i]));
-    }
-    impl.slotFrom.resize(rows + 1);
-    for (size_t r = 0, slot = 0; r <= rows; ++r) {
-        while (slot < impl.general.size() && impl.general[slot].row < r) ++slot;
-        impl.slotFrom[r] = uint32_t(slot);
-    }
+// Whether an attempt of g looks for its tail: only a tail without a zero byte
+// can end before the attempt does.
+bool searchesTail(const GeneralRow& g) {
+    return g.kind == GeneralRow::Kind::Stepwise && !g.keyFound && !g.tail.empty() &&
+           g.tail.find('\0') == std::string::npos;
 }
 
 }  // namespace
+
+const DeepTables& Engine::Impl::deep() const {
+    std::call_once(deepOnce_, [this] {
+        auto d = std::make_unique<DeepTables>();
+        std::vector<std::string_view> texts;
+        for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
+        for (const GeneralRow& g : general)
+            texts.push_back(std::string_view(g.left).substr(0, g.prefix));
+        std::vector<size_t> tailText(general.size(), SIZE_MAX);
+        for (size_t i = 0; i < general.size(); ++i) {
+            if (!searchesTail(general[i])) continue;
+            tailText[i] = texts.size();
+            texts.push_back(general[i].tail);
+        }
+        d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes);
+        const PrefixAutomaton& a = d->automaton;
+        if (!a.failed() && !a.empty()) {
+            const size_t terminals = a.terminals();
+            std::vector<uint32_t> row(terminals, kNoRow);
+            for (size_t i = 0; i < literals.size(); ++i) {
+                uint32_t& r = row[a.terminalOf(i)];
+                r = std::min(r, literals[i].row);
+            }
+            // Terminals come in depth-first order: the ones above t are on a stack.
+            d->pathRow.assign(terminals, kNoRow);
+            d->pathLength.assign(terminals, 0);
+            std::vector<uint32_t> above;
+            for (uint32_t t = 0; t < terminals; ++t) {
+                while (!above.empty() && a.below(above.back()) <= t) above.pop_back();
+                d->pathRow[t] = row[t];
+                d->pathLength[t] = a.terminalDepth(t);
+                if (!above.empty() && d->pathRow[above.back()] < d->pathRow[t]) {
+                    d->pathRow[t] = d->pathRow[above.back()];
+                    d->pathLength[t] = d->pathLength[above.back()];
+                }
+                above.push_back(t);
+            }
+            for (size_t i = 0; i < general.size(); ++i) {
+                d->keyTerminal.push_back(a.terminalOf(literals.size() + i));
+                d->tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
+                                                                  : a.terminalOf(tailText[i]));
+            }
+            const size_t rows = literalRight.size();
+            d->slotFrom.resize(rows + 1);
+            for (size_t r = 0, slot = 0; r <= rows; ++r) {
+                while (slot < general.size() && general[slot].row < r) ++slot;
+                d->slotFrom[r] = uint32_t(slot);
+            }
+        }
+        deep_ = std::move(d);
+    });
+    return *deep_;
+}
 
 Engine::Engine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Engine::~Engine() = default;
@@ -154,7 +159,21 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
                      ceilDiv(g.right.size() - jokers, std::max<uint64_t>(1, g.prefix)) + jokers);
         impl->general.push_back(std::move(g));
     }
-    buildAutomaton(*impl, entries, rows);
+    // The literal texts kept for the deep way, and its longest text.
+    size_t literalBytes = 0;
+    for (const LiteralTrie::Entry& e : entries) literalBytes += e.text.size();
+    impl->literalTexts.reserve(literalBytes);
+    for (const LiteralTrie::Entry& e : entries) {
+        impl->literals.push_back(
+            {std::string_view(impl->literalTexts.data() + impl->literalTexts.size(), e.text.size()),
+             e.row});
+        impl->literalTexts.append(e.text);
+        impl->deepDepth = std::max(impl->deepDepth, uint32_t(e.text.size()));
+    }
+    for (const GeneralRow& g : impl->general) {
+        impl->deepDepth = std::max(impl->deepDepth, g.prefix);
+        if (searchesTail(g)) impl->deepDepth = std::max(impl->deepDepth, uint32_t(g.tail.size()));
+    }
     impl->trie = LiteralTrie(std::move(entries));
 
     std::vector<LiteralTrie::Entry> prefixes;
@@ -170,8 +189,7 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     const size_t longest = std::max(impl->trie.maxLength(), impl->generalIndex.maxLength());
     impl->need = longest + LiteralTrie::kSlack;
     if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
-    if (!impl->automaton.empty() && !impl->automaton.failed())
-        impl->need = std::max(impl->need, size_t(DeepScan::lookAhead(*impl)));
+    if (impl->deepDepth > 0) impl->need = std::max(impl->need, size_t(DeepScan::lookAhead(*impl)));
     impl->pad = std::min(longest + 64, impl->need + 1);
     // The trie and the index find nothing where no row's lead starts.
     impl->filter = StartFilter(leads);

@@ -41,8 +41,9 @@ struct ScanResult {
 // How positions are tried: the plain way (start filter, tries, each wildcard
 // row where its key is) while that costs little, and through the automaton
 // where rows overlap so that it would read the same bytes again and again.
-// Plain and Deep take one way throughout, for tests.
-enum class ScanWay { Adaptive, Plain, Deep };
+// For tests: Plain and Deep take one way throughout, Alternate the two in
+// turns of a few bytes.
+enum class ScanWay { Adaptive, Plain, Deep, Alternate };
 
 struct EngineOptions {
     size_t blockSize = size_t(1) << 20;  // bytes read and written at a time

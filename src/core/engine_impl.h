@@ -3,6 +3,8 @@
 // (the plain and the chunked scan). Not for use outside core/.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 
 namespace qm {
 
+struct DeepTables;
+
 struct Engine::Impl {
     EngineOptions options;
     GeneralContext context;
@@ -23,14 +27,13 @@ struct Engine::Impl {
     LiteralTrie generalIndex;               // the general rows (by index) by their prefixes
     StartFilter filter;
 
-    // The deep scan's: every literal text, key and tail in one automaton
-    // (empty when there are none, or too many bytes of them).
-    PrefixAutomaton automaton;
-    std::vector<uint32_t> pathRow;       // per terminal: the lowest literal row at or above it
-    std::vector<uint32_t> pathLength;    // and its length
-    std::vector<uint32_t> keyTerminal;   // per general row: where its key ends
-    std::vector<uint32_t> tailTerminal;  // per general row: where its tail ends, or kNone
-    std::vector<uint32_t> slotFrom;  // per row r (and one more): the first general row from r on
+    // The literal rows' texts (views into literalTexts), for the deep way.
+    std::string literalTexts;
+    std::vector<LiteralTrie::Entry> literals;
+    uint32_t deepDepth = 0;  // the longest literal text, key or tail (0: none, no deep way)
+
+    // The deep way's tables, built when a scan first takes it.
+    const DeepTables& deep() const;
 
     size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
     // Zeros written after the end of the input. An attempt stops at the first
@@ -39,6 +42,21 @@ struct Engine::Impl {
     // The most output a hit can write per input byte it takes (at least 1): a
     // bound on how much larger than its input any stretch of output can be.
     uint64_t growth = 1;
+
+  private:
+    mutable std::once_flag deepOnce_;
+    mutable std::unique_ptr<DeepTables> deep_;
+};
+
+// Every literal text, key and tail in one automaton, and what its terminals
+// stand for.
+struct DeepTables {
+    PrefixAutomaton automaton;           // failed(): too many bytes; no deep way then
+    std::vector<uint32_t> pathRow;       // per terminal: the lowest literal row at or above it
+    std::vector<uint32_t> pathLength;    // and its length
+    std::vector<uint32_t> keyTerminal;   // per general row: where its key ends
+    std::vector<uint32_t> tailTerminal;  // per general row: where its tail ends, or kNone
+    std::vector<uint32_t> slotFrom;  // per row r (and one more): the first general row from r on
 };
 
 }  // namespace qm

@@ -105,8 +105,10 @@ TailStart SearchingTailFinder::first(size_t slot, uint64_t from, uint64_t to) {
     const uint64_t at = at_;
     const uint64_t start = remembered(
         memos_.tail[slot], memos_.scanned, tail.size(), from, to, [&](uint64_t x, uint64_t y) {
-            const void* f =
-                memmem(s + (x - at), size_t(y - x) + tail.size() - 1, tail.data(), tail.size());
+            // memmem takes time linear in the bytes, however the tail repeats itself.
+            const void* f = tail.size() == 1 ? std::memchr(s + (x - at), tail[0], size_t(y - x))
+                                             : memmem(s + (x - at), size_t(y - x) + tail.size() - 1,
+                                                      tail.data(), tail.size());
             return f == nullptr ? y : at + uint64_t(static_cast<const uint8_t*>(f) - s);
         });
     return {start, start < to};

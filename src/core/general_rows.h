@@ -88,7 +88,7 @@ class TailFinder {
 };
 
 // The tail searched in the input itself, with the memos of the scan.
-class SearchingTailFinder : public TailFinder {
+class SearchingTailFinder final : public TailFinder {
   public:
     SearchingTailFinder(const std::vector<struct GeneralRow>& rows, GeneralMemos& memos)
         : rows_(rows), memos_(memos) {}

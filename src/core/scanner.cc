@@ -99,7 +99,6 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
       base_(start),
       lastCheck_(start),
       searching_(e.general, memos_),
-      indexed_(e),
       credit_(kCreditCap),
       creditAt_(start) {
     memos_.tail.resize(e.general.size());
@@ -125,9 +124,9 @@ ScanStatus Scanner::advance(uint64_t until) {
         if (until - at < limit - pos_) limit = pos_ + size_t(until - at);
         process(limit);
         if (sink_.failed()) return ScanStatus::WriteFailed;
-        if (position() >= lastCheck_ + kStep || work_ >= kWorkPerCheck) {
+        if (position() >= lastCheck_ + kStep || work_ - checkedWork_ >= kWorkPerCheck) {
             lastCheck_ = position();
-            work_ = 0;
+            checkedWork_ = work_;
             if (monitor_.check(lastCheck_, hits_)) return ScanStatus::Stopped;
         }
     }
@@ -200,7 +199,7 @@ bool Scanner::fill() {
 // or fewer once enough work is done.
 void Scanner::process(size_t limit) {
     size_t p = pos_, copyFrom = pos_;
-    while (p < limit && work_ < kWorkPerCheck)
+    while (p < limit && work_ - checkedWork_ < kWorkPerCheck)
         p = inDeep_ ? processDeep(p, limit, copyFrom) : processPlain(p, limit, copyFrom);
     sink_.put(window_.get() + copyFrom, p - copyFrom);
     pos_ = p;
@@ -213,31 +212,39 @@ void Scanner::noteHit(size_t q, size_t taken) {
 
 size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
     const uint8_t* w = window_.get();
-    const bool deepPossible = e_.options.way != ScanWay::Plain && !e_.automaton.empty();
-    if (deepPossible && e_.options.way == ScanWay::Deep) {
-        enterDeep(p);
-        return p;
+    const ScanWay way = e_.options.way;
+    const bool deepPossible = way != ScanWay::Plain && e_.deepDepth > 0 && !noDeep_;
+    if (deepPossible && way == ScanWay::Deep && enterDeep(p)) return p;
+    if (deepPossible && way == ScanWay::Alternate) {
+        // A turn of the plain way ends a few bytes on.
+        const uint64_t at = base_ + p;
+        if (plainUntil_ <= at) plainUntil_ = at + 1 + at % 3;
+        if (plainUntil_ - at < limit - p) limit = p + size_t(plainUntil_ - at);
     }
-    // Whether the plain way may go on at q; the allowance grows with the bytes passed.
-    auto affords = [&](size_t q) {
+    // Whether the plain way goes on at q, looked at every 64 positions or so:
+    // its allowance grows with the bytes passed and shrinks with the work done.
+    auto goesOn = [&](size_t q) {
+        if (work_ - checkedWork_ >= kWorkPerCheck) return false;  // time to ask the monitor
         if (!deepPossible) return true;
         const uint64_t at = base_ + q;
-        credit_ = std::min(kCreditCap, credit_ + kCreditPerByte * int64_t(at - creditAt_));
+        credit_ = std::min(kCreditCap, credit_ + kCreditPerByte * int64_t(at - creditAt_)) -
+                  int64_t(work_ - creditWork_);
         creditAt_ = at;
-        return credit_ > 0;
+        creditWork_ = work_;
+        return credit_ > 0 || !enterDeep(q);
     };
     if (!e_.options.prefilter) {
-        while (p < limit) {
-            if (!affords(p)) {
-                enterDeep(p);
-                return p;
+        for (size_t next = p; p < limit;) {
+            if (p >= next) {
+                if (!goesOn(p)) return p;
+                next = p + 64;
             }
             const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
             if (taken > 0) noteHit(p, taken);
             p += taken > 0 ? taken : 1;
             if (taken > 0) copyFrom = p;
-            if (work_ >= kWorkPerCheck) break;
         }
+        if (deepPossible && way == ScanWay::Alternate && base_ + p >= plainUntil_) enterDeep(p);
         return p;
     }
     // Candidates of the 64 positions from `block` on, those before p cleared.
@@ -249,6 +256,7 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
     bool loaded = false;
     while (p < limit) {
         if (!loaded || p >= block + 64) {
+            if (!goesOn(p)) return p;
             block = p;
             bits = filter.candidates(w + block, std::min<size_t>(64, limit - block));
             loaded = true;
@@ -261,30 +269,34 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
             continue;
         }
         const size_t q = block + size_t(__builtin_ctzll(bits));
-        if (!affords(q)) {
-            enterDeep(q);
-            return q;
-        }
         const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
         if (taken > 0) noteHit(q, taken);
         p = q + (taken > 0 ? taken : 1);
         if (taken > 0) copyFrom = p;
-        if (work_ >= kWorkPerCheck) break;
     }
+    if (deepPossible && way == ScanWay::Alternate && base_ + p >= plainUntil_) enterDeep(p);
     return p;
 }
 
-void Scanner::enterDeep(size_t p) {
+bool Scanner::enterDeep(size_t p) {
     if (!deep_) {
+        tables_ = &e_.deep();
+        if (tables_->automaton.failed()) {
+            noDeep_ = true;  // too large a list for it: the plain way throughout
+            return false;
+        }
         // An input that has ended needs no more room than what is left of it.
         const uint64_t span = eof_ ? end_ - p + 2 : UINT64_MAX;
         deep_ = std::make_unique<DeepScan>(e_, span);
-        indexed_.use(deep_.get());
+        indexed_.use(deep_.get(), tables_);
     }
     inDeep_ = true;
     const uint64_t at = base_ + p;
-    deepUntil_ = e_.options.way == ScanWay::Deep ? UINT64_MAX : at + kDeepStint;
-    deep_->start(at);
+    deepUntil_ = e_.options.way == ScanWay::Deep        ? UINT64_MAX
+                 : e_.options.way == ScanWay::Alternate ? at + 1 + at % 61
+                                                        : at + kDeepStint;
+    deep_->resume(at);
+    return true;
 }
 
 size_t Scanner::processDeep(size_t p, size_t limit, size_t& copyFrom) {
@@ -297,6 +309,7 @@ size_t Scanner::processDeep(size_t p, size_t limit, size_t& copyFrom) {
             inDeep_ = false;
             credit_ = kCreditCap;
             creditAt_ = at;
+            creditWork_ = work_;
             return p;
         }
         deep.reach(at, w, base_, base_ + end_, eof_);
@@ -309,7 +322,7 @@ size_t Scanner::processDeep(size_t p, size_t limit, size_t& copyFrom) {
         } else {
             ++p;
         }
-        if (work_ >= kWorkPerCheck) break;
+        if (work_ - checkedWork_ >= kWorkPerCheck) break;
     }
     return p;
 }
@@ -319,10 +332,7 @@ size_t Scanner::processDeep(size_t p, size_t limit, size_t& copyFrom) {
 size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
     LiteralMatch lit;
     uint64_t spent = 1;
-    auto charge = [&] {
-        credit_ -= int64_t(spent);
-        work_ += spent;
-    };
+    auto charge = [&] { work_ += spent; };
     if (!e_.trie.empty()) {
         lit = e_.trie.match(s);
         spent += lit.walked;
@@ -362,9 +372,10 @@ size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, s
 }
 
 TailStart Scanner::IndexedTails::first(size_t slot, uint64_t, uint64_t to) {
-    const uint32_t t = e_.tailTerminal[slot];
+    const DeepTables& d = *d_;
+    const uint32_t t = d.tailTerminal[slot];
     if (t == PrefixAutomaton::kNone) return {to, false};  // a tail that never ends in time
-    const uint64_t q = deep_->index()->first(t, e_.automaton.below(t));
+    const uint64_t q = deep_->index()->first(t, d.automaton.below(t));
     if (q != kNoPosition) return {q, true};
     return {deep_->labelled(), false};
 }
@@ -375,16 +386,17 @@ size_t Scanner::matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending,
                           size_t pendingSize) {
     const uint32_t t = deep_->terminalAt(at);
     if (t == PrefixAutomaton::kNone) return 0;
-    const uint32_t lit = e_.pathRow[t];
+    const DeepTables& d = *tables_;
+    const uint32_t lit = d.pathRow[t];
     if (!e_.general.empty()) {
-        const PrefixAutomaton& a = e_.automaton;
+        const PrefixAutomaton& a = d.automaton;
         StartIndex& index = *deep_->index();
         WakeSet& wake = *deep_->wake();
         wake.advance(at);
-        const size_t bound = lit == kNoRow ? e_.general.size() : e_.slotFrom[lit];
+        const size_t bound = lit == kNoRow ? e_.general.size() : d.slotFrom[lit];
         const uint64_t far = std::min(at + uint64_t(kMax) + kSleepReach, base_ + end_);
         for (size_t slot; (slot = wake.lowest(bound)) != SIZE_MAX;) {
-            const uint32_t key = e_.keyTerminal[slot];
+            const uint32_t key = d.keyTerminal[slot];
             if (t < key || t >= a.below(key)) {
                 // Not here: asleep until its key's next start.
                 const uint64_t next = index.first(key, a.below(key));
@@ -410,7 +422,7 @@ size_t Scanner::matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending,
     const std::string& right = e_.literalRight[lit];
     sink_.put(right.data(), right.size());
     ++hits_;
-    return e_.pathLength[t];
+    return d.pathLength[t];
 }
 
 void Scanner::writeGeneral(const GeneralRow& g, const uint8_t* s) {

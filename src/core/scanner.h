@@ -84,16 +84,18 @@ class Scanner {
     // Finds a wildcard row's tail through the deep scan's index.
     class IndexedTails : public TailFinder {
       public:
-        explicit IndexedTails(const Engine::Impl& e) : e_(e) {}
-        void use(DeepScan* deep) { deep_ = deep; }
+        void use(DeepScan* deep, const DeepTables* d) {
+            deep_ = deep;
+            d_ = d;
+        }
         TailStart first(size_t slot, uint64_t from, uint64_t to) override;
         uint64_t lastZeroBefore(uint64_t pos, uint64_t from) override {
             return deep_->lastZeroBefore(pos, from);
         }
 
       private:
-        const Engine::Impl& e_;
         DeepScan* deep_ = nullptr;
+        const DeepTables* d_ = nullptr;
     };
 
     bool fill();
@@ -103,7 +105,7 @@ class Scanner {
     // stopped: at limit, after enough work, or where the deep way takes over.
     size_t processPlain(size_t p, size_t limit, size_t& copyFrom);
     size_t processDeep(size_t p, size_t limit, size_t& copyFrom);
-    void enterDeep(size_t p);
+    bool enterDeep(size_t p);  // false: the deep way cannot be taken
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
     size_t matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
     void noteHit(size_t q, size_t taken);
@@ -129,15 +131,20 @@ class Scanner {
     Capture capture_;
     // The deep way: made when first needed, on while position < deepUntil_.
     std::unique_ptr<DeepScan> deep_;
+    const DeepTables* tables_ = nullptr;
     bool inDeep_ = false;
+    bool noDeep_ = false;
     uint64_t deepUntil_ = 0;
+    uint64_t plainUntil_ = 0;  // ScanWay::Alternate: the end of the plain way's turn
     // The plain way's allowance, in steps of work: it grows with every byte
     // passed and shrinks with every step taken; when it runs out, the deep way
     // takes over for a while.
     int64_t credit_ = 0;
-    size_t creditAt_ = 0;  // the window position the allowance was last grown at
-    // Work since the last stop check, so that a slow stretch is checked in time too.
-    uint64_t work_ = 0;
+    uint64_t creditAt_ = 0;    // the position the allowance was last grown at
+    uint64_t creditWork_ = 0;  // and the work done by then
+    // Work done, and by the last stop check, so that a slow stretch is checked
+    // in time too.
+    uint64_t work_ = 0, checkedWork_ = 0;
     std::vector<uint32_t> candidates_;
     std::vector<RecordedHit>* record_ = nullptr;
     uint64_t recordBelow_ = 0;

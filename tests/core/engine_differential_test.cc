@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/engine.h"
+#include "core/overlap_cases.h"
 #include "support/engine_cases.h"
 #include "support/scan_fakes.h"
 #include "support/transformer_oracle.h"
@@ -24,21 +26,23 @@ using testing::kInputBytes;
 using testing::oracleTransform;
 using testing::printable;
 
-// Runs every engine path on one table and its inputs; false after a mismatch.
-bool sameAsOracle(const ReplacementTable& table, const ReplacementRows& rows, uint8_t joker,
-                  const std::vector<std::string>& inputs) {
+// Runs every engine path on one table and its inputs and compares with wants;
+// false after a mismatch.
+bool sameAs(const ReplacementTable& table, const ReplacementRows& rows, uint8_t joker,
+            const std::vector<std::string>& inputs, const std::vector<testing::OracleResult>& wants,
+            const char* reference, bool plainWay = true) {
     struct Variant {
         size_t block;  // 0: the in-memory path with the default block
         bool prefilter;
         ScanWay way;
     };
-    constexpr ScanWay A = ScanWay::Adaptive, P = ScanWay::Plain, D = ScanWay::Deep;
-    const Variant variants[] = {{0, true, A},  {0, false, P}, {1, true, A},
-                                {2, false, D}, {3, true, P},  {7, false, A},
-                                {64, true, D}, {0, true, D},  {size_t(1) << 20, false, A}};
-    std::vector<testing::OracleResult> wants;
-    for (const std::string& input : inputs) wants.push_back(oracleTransform(table, joker, input));
+    constexpr ScanWay A = ScanWay::Adaptive, P = ScanWay::Plain, D = ScanWay::Deep,
+                      T = ScanWay::Alternate;
+    const Variant variants[] = {
+        {0, true, A},  {0, false, P}, {1, true, T}, {2, false, D}, {3, true, P},
+        {7, false, T}, {64, true, D}, {0, true, D}, {0, false, T}, {size_t(1) << 20, false, A}};
     for (const Variant& v : variants) {
+        if (v.way == ScanWay::Plain && !plainWay) continue;
         EngineOptions options;
         if (v.block != 0) options.blockSize = v.block;
         options.prefilter = v.prefilter;
@@ -65,15 +69,39 @@ bool sameAsOracle(const ReplacementTable& table, const ReplacementRows& rows, ui
             if (got != want.output || hits != want.hits || !streamed) {
                 ADD_FAILURE() << describe(rows, joker, input) << "\nblock " << v.block
                               << ", prefilter " << v.prefilter << ", way " << int(v.way)
-                              << "\n  engine: '" << printable(got) << "' " << hits << " hits"
-                              << (streamed ? "" : ", scan incomplete") << "\n  oracle: '"
-                              << printable(want.output) << "' " << want.hits << " hits";
+                              << "\n  engine: '" << printable(got.substr(0, 400)) << "' " << hits
+                              << " hits" << (streamed ? "" : ", scan incomplete") << "\n  "
+                              << reference << ": '" << printable(want.output.substr(0, 400)) << "' "
+                              << want.hits << " hits";
                 return false;
             }
         }
         if (::testing::Test::HasFailure()) return false;
     }
     return true;
+}
+
+bool sameAsOracle(const ReplacementTable& table, const ReplacementRows& rows, uint8_t joker,
+                  const std::vector<std::string>& inputs) {
+    std::vector<testing::OracleResult> wants;
+    for (const std::string& input : inputs) wants.push_back(oracleTransform(table, joker, input));
+    return sameAs(table, rows, joker, inputs, wants, "oracle");
+}
+
+// For inputs too long for the oracle: the plain way (itself compared with the
+// oracle on the short ones) as the reference.
+bool sameAsThePlainWay(const ReplacementTable& table, const ReplacementRows& rows, uint8_t joker,
+                       const std::vector<std::string>& inputs) {
+    EngineOptions options;
+    options.way = ScanWay::Plain;
+    const auto plain = Engine::compile(table, joker, options);
+    std::vector<testing::OracleResult> wants;
+    for (const std::string& input : inputs) {
+        testing::OracleResult want;
+        want.output = plain->transform(input, &want.hits);
+        wants.push_back(std::move(want));
+    }
+    return sameAs(table, rows, joker, inputs, wants, "plain way");
 }
 
 TEST(EngineDifferential, GeneratedTablesAndInputs) {
@@ -140,6 +168,102 @@ TEST(EngineDifferential, OneByteRowsAndShortEnds) {
         ApplyRows(table, rows, '_');
         if (!sameAsOracle(table, rows, '_', inputs)) return;
     }
+}
+
+// Rows that overlap as badly as they can (shared prefixes, rows that are
+// prefixes or suffixes of each other, wildcard rows behind one key), so that
+// the deep way has work to do.
+TEST(EngineDifferential, OverlappingRows) {
+    Generator gen(20241218);
+    for (int n = 0; n < 400; ++n) {
+        const int j = gen.below(100);
+        const uint8_t joker = j < 80 ? '_' : j < 90 ? 0 : 'a';
+        const ReplacementRows rows = testing::overlappingRows(gen, joker, 24);
+        ReplacementTable table;
+        ApplyRows(table, rows, joker);
+        if (gen.chance(10)) gen.disturbFlags(table, rows, joker);
+        std::vector<std::string> inputs;
+        for (int i = 0; i < 3; ++i)
+            inputs.push_back(testing::overlappingInput(gen, table, size_t(gen.below(200))));
+        if (!sameAsOracle(table, rows, joker, inputs)) return;
+    }
+}
+
+TEST(EngineDifferential, OverlappingRowsOnLongInputs) {
+    Generator gen(31);
+    for (int n = 0; n < 30; ++n) {
+        const uint8_t joker = gen.chance(85) ? '_' : 0;
+        const ReplacementRows rows = testing::overlappingRows(gen, joker, 400);
+        ReplacementTable table;
+        ApplyRows(table, rows, joker);
+        std::vector<std::string> inputs;
+        for (int i = 0; i < 2; ++i)
+            inputs.push_back(
+                testing::overlappingInput(gen, table, size_t(20000 + gen.below(60000))));
+        if (!sameAsThePlainWay(table, rows, joker, inputs)) return;
+    }
+}
+
+// Rows of the longest attempt and around it, alike but for their last bytes;
+// wildcard attempts that end one byte short of the longest, at it, and one
+// past it. Worked out by hand: the oracle and the plain way take too long here.
+TEST(EngineDifferential, RowsAroundTheLongestAttempt) {
+    const size_t M = size_t(kMaxAttemptBytes);
+    auto a = [](size_t n) { return std::string(n, 'a'); };
+    auto c = [](size_t n) { return std::string(n, 'c'); };
+    struct Case {
+        ReplacementRows rows;
+        std::vector<std::tuple<std::string, std::string, uint64_t>> io;  // input, output, hits
+    };
+    const std::vector<Case> cases = {
+        {{{a(M - 2) + "bc", "1"}, {a(M - 2) + "bd", "2"}, {a(M - 1) + "b", "3"}},
+         {{a(M - 1) + "bc", "3c", 1},
+          {a(M - 2) + "bd", "2", 1},
+          {"x" + a(M - 2) + "bcbd", "x1bd", 1},
+          {a(M - 2) + "b", a(M - 2) + "b", 0},
+          {a(M + 5) + "bd", a(6) + "3d", 1}}},
+        // One byte too many never hits; a row one shorter does.
+        {{{a(M) + "c", "1"}, {a(M - 1) + "c", "2"}},
+         {{a(M) + "c", "a2", 1}, {a(M - 1) + "c", "2", 1}}},
+        // The tail completes at the attempt's byte M - 2, M - 1 and M.
+        {{{"b_" + c(M - 3), "[_]"}},
+         {{"bx" + c(M - 3), "[x]", 1},
+          {"bxy" + c(M - 3), "[xy]", 1},
+          {"bxyz" + c(M - 3), "bxyz" + c(M - 3), 0},
+          {"bxy" + c(M - 3) + "bx" + c(M - 3), "[xy][x]", 2}}},
+        // The wildcard last: the rest of the line, as long as it fits.
+        {{{"b_", "<_>"}, {a(M - 1), "A"}},
+         {{"b" + a(M - 1), "<" + a(M - 1) + ">", 1},
+          {"b" + a(M), "bA" + a(1), 1},
+          {"b" + a(M - 2) + "\r\nb" + a(M), "<" + a(M - 2) + ">\r\nbA" + a(1), 2}}},
+    };
+    for (const Case& k : cases) {
+        ReplacementTable table;
+        ApplyRows(table, k.rows, '_');
+        std::vector<std::string> inputs;
+        std::vector<testing::OracleResult> wants;
+        for (const auto& [in, out, hits] : k.io) {
+            inputs.push_back(in);
+            wants.push_back({out, hits});
+        }
+        // (The plain way takes quadratic time here: it is left out.)
+        if (!sameAs(table, k.rows, '_', inputs, wants, "worked out", false)) return;
+    }
+}
+
+// Attempts whose tail comes in time but whose text after it carries them past
+// the longest attempt: the first start from which the attempt fits, and those
+// before it. Long, but not quadratic for the plain way.
+TEST(EngineDifferential, AttemptsCarriedPastTheLongestByTheirTail) {
+    auto rep = [](char ch, size_t n) { return std::string(n, ch); };
+    const ReplacementRows rows = {{"a_" + rep('c', 8000), "[_]"}, {"ax", "X"}};
+    ReplacementTable table;
+    ApplyRows(table, rows, '_');
+    std::vector<std::string> inputs;
+    for (size_t after : {size_t(0), size_t(1), size_t(500), size_t(7999), size_t(9000)})
+        inputs.push_back(rep('a', 26000) + rep('c', 8000 + after) + "ax" + rep('a', 100));
+    inputs.push_back(rep('a', 24000) + rep('c', 8000) + rep('a', 9000) + rep('c', 8600));
+    EXPECT_TRUE(sameAsThePlainWay(table, rows, '_', inputs));
 }
 
 }  // namespace
