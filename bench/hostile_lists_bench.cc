@@ -6,6 +6,9 @@
 // that the same case on a short and a long input shows whether it is linear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -131,6 +134,43 @@ const std::vector<Hostile>& cases() {
     return all;
 }
 
+// The input in memory, read in blocks as from a file.
+class StringInput : public InputFile {
+  public:
+    explicit StringInput(std::string_view data) : data_(data) {}
+    Result<size_t> read(void* buf, size_t n) override {
+        const size_t k = std::min(n, data_.size() - at_);
+        std::memcpy(buf, data_.data() + at_, k);
+        at_ += k;
+        return k;
+    }
+
+  private:
+    std::string_view data_;
+    size_t at_ = 0;
+};
+
+class DiscardOutput : public OutputFile {
+  public:
+    Status write(const void*, size_t) override { return {}; }
+    Status close() override { return {}; }
+};
+
+// Notes the longest time between two stop checks: how long Exit or a signal
+// can wait for the scan.
+class GapMonitor : public ScanMonitor {
+  public:
+    using Clock = std::chrono::steady_clock;
+    bool check(uint64_t, uint64_t) override {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+        return false;
+    }
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+};
+
 void runHostile(benchmark::State& state, const Hostile& c) {
     ReplacementTable table;
     ApplyRows(table, c.rows(), kJoker);
@@ -138,12 +178,18 @@ void runHostile(benchmark::State& state, const Hostile& c) {
     std::string input = c.input(size_t(state.range(0)) << 10);
     input.resize(size_t(state.range(0)) << 10);
     uint64_t hits = 0;
+    engine->transform(input, &hits);  // once before, so that what is built on first use is there
+    GapMonitor::Clock::duration longest{};
     for (auto _ : state) {
-        std::string out = engine->transform(input, &hits);
-        benchmark::DoNotOptimize(out.data());
+        StringInput in(input);
+        DiscardOutput out;
+        GapMonitor monitor;
+        hits = engine->scan(in, out, monitor).hits;
+        longest = std::max(longest, monitor.longest);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
     state.counters["hits"] = double(hits);
+    state.counters["check_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
 }
 
 const bool kRegistered = [] {

@@ -15,9 +15,11 @@ size_t ringFor(uint64_t span) {
 }  // namespace
 
 StartIndex::StartIndex(size_t terminals, size_t ring)
-    : last_(terminals, kNoPosition),
+    : head_(terminals, kNoPosition),
+      last_(terminals, kNoPosition),
       next_(ring, kNoPosition),
       label_(ring, kNone),
+      isDirty_(terminals, 0),
       mask_(ring - 1) {
     while (size_ < terminals) size_ *= 2;
     tree_.assign(2 * size_, kNoPosition);
@@ -25,8 +27,11 @@ StartIndex::StartIndex(size_t terminals, size_t ring)
 
 void StartIndex::reset(uint64_t at) {
     std::fill(tree_.begin(), tree_.end(), kNoPosition);
+    std::fill(head_.begin(), head_.end(), kNoPosition);
     std::fill(last_.begin(), last_.end(), kNoPosition);
-    from_ = added_ = at;
+    for (const uint32_t t : dirty_) isDirty_[t] = 0;
+    dirty_.clear();
+    from_ = taken_ = added_ = at;
 }
 
 void StartIndex::set(uint32_t t, uint64_t q) {
@@ -42,26 +47,41 @@ void StartIndex::set(uint32_t t, uint64_t q) {
 void StartIndex::add(uint64_t q, uint32_t t) {
     added_ = q + 1;
     label_[q & mask_] = t;
-    if (t == kNone || q < from_) return;
-    next_[q & mask_] = kNoPosition;
-    const uint64_t previous = last_[t];
-    if (previous != kNoPosition && previous >= from_)
-        next_[previous & mask_] = q;
-    else
-        set(t, q);
-    last_[t] = q;
-}
-
-void StartIndex::dropBelow(uint64_t q) {
-    const uint64_t stop = std::min(q, added_);
-    for (uint64_t o = from_; o < stop; ++o) {
-        const uint32_t t = label_[o & mask_];
-        if (t != kNone) set(t, next_[o & mask_]);  // o was t's first
+    if (t != kNone && q >= from_) {
+        next_[q & mask_] = kNoPosition;
+        const uint64_t previous = last_[t];
+        if (previous != kNoPosition && previous >= taken_) {
+            next_[previous & mask_] = q;
+        } else {
+            head_[t] = q;
+            set(t, q);
+        }
+        last_[t] = q;
     }
-    from_ = std::max(from_, q);
+    if (added_ - taken_ > mask_) flush();  // the ring is full
 }
 
-uint64_t StartIndex::first(uint32_t lo, uint32_t hi) const {
+void StartIndex::flush() {
+    const uint64_t stop = std::min(from_, added_);
+    for (uint64_t o = taken_; o < stop; ++o) {
+        const uint32_t t = label_[o & mask_];
+        if (t == kNone || head_[t] != o) continue;  // (a position added after it no longer counted)
+        head_[t] = next_[o & mask_];
+        if (!isDirty_[t]) {
+            isDirty_[t] = 1;
+            dirty_.push_back(t);
+        }
+    }
+    taken_ = std::max(taken_, stop);
+    for (const uint32_t t : dirty_) {
+        set(t, head_[t]);
+        isDirty_[t] = 0;
+    }
+    dirty_.clear();
+}
+
+uint64_t StartIndex::first(uint32_t lo, uint32_t hi) {
+    flush();
     uint64_t best = kNoPosition;
     for (size_t l = size_ + lo, r = size_ + hi; l < r; l /= 2, r /= 2) {
         if (l & 1) best = std::min(best, tree_[l++]);

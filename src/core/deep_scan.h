@@ -9,6 +9,7 @@
 // Positions are absolute; every fact kept is about the input alone, so this
 // may start anywhere, as if a scan from the input's first byte had got there.
 // Not for use outside core/.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <queue>
@@ -25,7 +26,9 @@ inline constexpr uint64_t kSleepReach = 32768;
 
 // For each terminal of the automaton, its first start at or after a moving
 // position, among the positions labelled so far; a terminal stands for all
-// those below it, so a key or a tail is a range of terminals.
+// those below it, so a key or a tail is a range of terminals. The positions
+// passed are taken out only when the next question comes, each terminal's
+// minimum then set once.
 class StartIndex {
   public:
     StartIndex(size_t terminals, size_t ring);
@@ -36,22 +39,27 @@ class StartIndex {
     // deepest terminal t (PrefixAutomaton::kNone: none).
     void add(uint64_t q, uint32_t t);
     // Positions before q no longer count.
-    void dropBelow(uint64_t q);
+    void dropBelow(uint64_t q) { from_ = std::max(from_, q); }
     // The first position from the current one on whose deepest terminal lies
     // in [lo, hi), or kNoPosition when none is labelled yet.
-    uint64_t first(uint32_t lo, uint32_t hi) const;
+    uint64_t first(uint32_t lo, uint32_t hi);
     uint64_t from() const { return from_; }
 
   private:
     void set(uint32_t t, uint64_t q);
+    void flush();  // takes out the positions passed
 
     size_t size_ = 1;              // leaves, a power of two
     std::vector<uint64_t> tree_;   // minimum of each subtree; leaves at size_ + t
+    std::vector<uint64_t> head_;   // per terminal: its first position not taken out
     std::vector<uint64_t> last_;   // per terminal: its last position added
     std::vector<uint64_t> next_;   // per position (ring): next with the same terminal
     std::vector<uint32_t> label_;  // per position (ring)
+    std::vector<uint32_t> dirty_;  // terminals whose leaf is behind their head
+    std::vector<uint8_t> isDirty_;
     uint64_t mask_ = 0;
-    uint64_t from_ = 0;   // positions before it are dropped
+    uint64_t from_ = 0;   // positions before it no longer count
+    uint64_t taken_ = 0;  // positions before it are taken out
     uint64_t added_ = 0;  // positions before it are added
 };
 

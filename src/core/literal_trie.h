@@ -99,7 +99,7 @@ class LiteralTrie {
             if (n.subtreeMin >= below) break;
             if (n.kind == Node::Suffix &&
                 !sameBytes(s + depth, suffixes_.data() + n.index, n.count))
-                break;
+                return depth + n.count / 16;
             for (uint32_t i = endingFrom_[node]; i < endingFrom_[node + 1]; ++i)
                 if (endingRows_[i] < below) out.push_back(endingRows_[i]);
             if (n.kind == Node::Suffix) return depth + n.count / 16;

@@ -19,6 +19,23 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
         if (!texts[i].empty()) sorted.push_back(i);
     std::sort(sorted.begin(), sorted.end(),
               [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+    // As many nodes as bytes of the texts outside the prefix each shares with
+    // the one before it: too many, and nothing is built.
+    size_t count = 1;
+    for (size_t i = 0; i < sorted.size() && count <= maxNodes; ++i) {
+        const std::string_view t = texts[sorted[i]];
+        size_t shared = 0;
+        if (i > 0) {
+            const std::string_view before = texts[sorted[i - 1]];
+            const size_t most = std::min(t.size(), before.size());
+            while (shared < most && t[shared] == before[shared]) ++shared;
+        }
+        count += t.size() - shared;
+    }
+    if (count > maxNodes) {
+        failed_ = true;
+        return;
+    }
 
     // Breadth first over ranges of sorted texts that share a prefix, so that
     // the children of a node land next to each other and every node comes

@@ -23,6 +23,9 @@ constexpr uint64_t kWorkPerCheck = uint64_t(1) << 20;
 
 constexpr int64_t kMax = kMaxAttemptBytes;
 
+// matchAt's answer when a position costs too much for the plain way.
+constexpr size_t kLeftToDeep = SIZE_MAX;
+
 // Most pieces are a few bytes: copy them without a call.
 void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
     if (n > 16) {
@@ -221,26 +224,42 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
         if (plainUntil_ <= at) plainUntil_ = at + 1 + at % 3;
         if (plainUntil_ - at < limit - p) limit = p + size_t(plainUntil_ - at);
     }
-    // Whether the plain way goes on at q, looked at every 64 positions or so:
-    // its allowance grows with the bytes passed and shrinks with the work done.
+    // Whether the plain way goes on at q, looked at every 64 positions or so
+    // and as soon as the work passes workLimit: its allowance grows with the
+    // bytes passed and shrinks with the work done.
+    // A position whose rows cost more than the allowance is left to the
+    // deep way (creditLimit), before anything of it is written.
+    uint64_t workLimit = 0, creditLimit = UINT64_MAX;
     auto goesOn = [&](size_t q) {
         if (work_ - checkedWork_ >= kWorkPerCheck) return false;  // time to ask the monitor
+        workLimit = checkedWork_ + kWorkPerCheck;
         if (!deepPossible) return true;
         const uint64_t at = base_ + q;
         credit_ = std::min(kCreditCap, credit_ + kCreditPerByte * int64_t(at - creditAt_)) -
                   int64_t(work_ - creditWork_);
         creditAt_ = at;
         creditWork_ = work_;
-        return credit_ > 0 || !enterDeep(q);
+        if (credit_ <= 0 && enterDeep(q)) return false;
+        creditLimit =
+            work_ + uint64_t(std::max<int64_t>(credit_, 0)) + uint64_t(kCreditPerByte) * 64;
+        workLimit = std::min(workLimit, creditLimit);
+        return true;
+    };
+    auto tryAt = [&](size_t q) {
+        size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom, creditLimit);
+        if (taken == kLeftToDeep) {
+            if (enterDeep(q)) return taken;
+            taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom, UINT64_MAX);
+        }
+        if (taken > 0) noteHit(q, taken);
+        return taken;
     };
     if (!e_.options.prefilter) {
         for (size_t next = p; p < limit;) {
-            if (p >= next) {
-                if (!goesOn(p)) return p;
-                next = p + 64;
-            }
-            const size_t taken = matchAt(w + p, base_ + p, w + copyFrom, p - copyFrom);
-            if (taken > 0) noteHit(p, taken);
+            if ((p >= next || work_ > workLimit) && !goesOn(p)) return p;
+            if (p >= next) next = p + 64;
+            const size_t taken = tryAt(p);
+            if (taken == kLeftToDeep) return p;
             p += taken > 0 ? taken : 1;
             if (taken > 0) copyFrom = p;
         }
@@ -269,8 +288,9 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
             continue;
         }
         const size_t q = block + size_t(__builtin_ctzll(bits));
-        const size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom);
-        if (taken > 0) noteHit(q, taken);
+        if (work_ > workLimit && !goesOn(q)) return q;
+        const size_t taken = tryAt(q);
+        if (taken == kLeftToDeep) return q;
         p = q + (taken > 0 ? taken : 1);
         if (taken > 0) copyFrom = p;
     }
@@ -329,7 +349,8 @@ size_t Scanner::processDeep(size_t p, size_t limit, size_t& copyFrom) {
 
 // Tries the rows at s; on a hit writes the pending copied bytes and the
 // replacement and returns the bytes taken.
-size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize) {
+size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize,
+                        uint64_t workLimit) {
     LiteralMatch lit;
     uint64_t spent = 1;
     auto charge = [&] { work_ += spent; };
@@ -352,7 +373,12 @@ size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, s
             const AttemptOutcome o = attemptGeneral(
                 g, gi, e_.context, s, at, at + uint64_t(kMax + 1), memos_, searching_, capture_);
             spent += 4 + o.work;
-            if (o.taken <= 0) continue;
+            if (o.taken <= 0) {
+                if (work_ + spent + (memos_.scanned - scanned) / 16 <= workLimit) continue;
+                spent += (memos_.scanned - scanned) / 16;
+                charge();
+                return kLeftToDeep;  // too dear: nothing written, the deep way takes over here
+            }
             spent += (memos_.scanned - scanned) / 16;
             charge();
             sink_.put(pending, pendingSize);

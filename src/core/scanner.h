@@ -106,7 +106,8 @@ class Scanner {
     size_t processPlain(size_t p, size_t limit, size_t& copyFrom);
     size_t processDeep(size_t p, size_t limit, size_t& copyFrom);
     bool enterDeep(size_t p);  // false: the deep way cannot be taken
-    size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
+    size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize,
+                   uint64_t workLimit);
     size_t matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
     void noteHit(size_t q, size_t taken);
     void writeGeneral(const GeneralRow& g, const uint8_t* s);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/overlap_cases.h"
 #include "support/chunk_source.h"
 #include "support/engine_cases.h"
 #include "support/scan_fakes.h"
@@ -140,6 +141,58 @@ TEST(EngineChunked, GeneratedTablesAgainstTheOracle) {
             cuts.push_back(kTinyCuts[size_t(gen.below(int(kTinyCuts.size())))]);
         const auto engine = Engine::compile(table, runJoker);
         if (!sameForEveryCut(*engine, cuts, inputs, wants, describe(rows, runJoker, ""))) return;
+    }
+}
+
+// Rows that overlap as badly as they can, through the deep way and the two
+// ways in turns: every chunk starts its automaton afresh, and what it knows
+// must agree with the scan before it from the first position both visit.
+TEST(EngineChunked, OverlappingRowsAgainstTheOracle) {
+    Generator gen(20241219);
+    const ScanWay ways[] = {ScanWay::Deep, ScanWay::Alternate, ScanWay::Adaptive};
+    for (int n = 0; n < kGeneratedTables / 2; ++n) {
+        const uint8_t joker = gen.chance(85) ? '_' : 0;
+        const ReplacementRows rows = testing::overlappingRows(gen, joker, 24);
+        ReplacementTable table;
+        ApplyRows(table, rows, joker);
+        std::vector<std::string> inputs;
+        std::vector<testing::OracleResult> wants;
+        for (int i = 0; i < 2; ++i) {
+            inputs.push_back(testing::overlappingInput(gen, table, size_t(gen.below(400))));
+            wants.push_back(oracleTransform(table, joker, inputs.back()));
+        }
+        std::vector<Cut> cuts;
+        for (int k = 0; k < 2; ++k)
+            cuts.push_back(kTinyCuts[size_t(gen.below(int(kTinyCuts.size())))]);
+        EngineOptions options;
+        options.way = ways[n % 3];
+        const auto engine = Engine::compile(table, joker, options);
+        if (!sameForEveryCut(*engine, cuts, inputs, wants,
+                             describe(rows, joker, "") + ", way " + std::to_string(n % 3)))
+            return;
+    }
+}
+
+// Long shared prefixes over many chunks of all sizes, against the plain way.
+TEST(EngineChunked, OverlappingRowsOverManyChunks) {
+    Generator gen(17);
+    for (int n = 0; n < 6; ++n) {
+        const ReplacementRows rows = testing::overlappingRows(gen, '_', 300);
+        ReplacementTable table;
+        ApplyRows(table, rows, '_');
+        const std::string input = testing::overlappingInput(gen, table, 120000);
+        EngineOptions options;
+        options.way = ScanWay::Plain;
+        uint64_t hits = 0;
+        std::string plain = Engine::compile(table, '_', options)->transform(input, &hits);
+        const std::vector<testing::OracleResult> wants = {{std::move(plain), hits}};
+        const std::vector<Cut> cuts = {{997, 3, 0}, {4096, 4, 17}, {32768, 2, 0}};
+        for (const ScanWay way : {ScanWay::Deep, ScanWay::Adaptive}) {
+            options.way = way;
+            if (!sameForEveryCut(*Engine::compile(table, '_', options), cuts, {input}, wants,
+                                 describe(rows, '_', "")))
+                return;
+        }
     }
 }
 

@@ -50,11 +50,28 @@ std::string busyInput() {
 const ReplacementRows kBusyRows = {{"Jansen", "J."}, {"Vries", "V."}, {"<_>", "[_]"}};
 
 TEST(EngineScan, ChecksAtLeastEveryInterval) {
-    const std::string input = busyInput();
+    // Rows that overlap everywhere in a run of one byte, the deep way's ground.
+    const std::string run(1'100'000, 'a');
+    const ReplacementRows overlapping = {{std::string(3000, 'a') + "c", "C"},
+                                         {std::string(2000, 'a') + "_b", "[_]"}};
+    struct Case {
+        ReplacementRows rows;
+        const std::string& input;
+        ScanWay way;
+    };
+    const std::string busy = busyInput();
+    const Case cases[] = {{kBusyRows, busy, ScanWay::Adaptive},
+                          {{{"Jansen", "J."}}, busy, ScanWay::Adaptive},
+                          {kBusyRows, busy, ScanWay::Deep},
+                          {kBusyRows, busy, ScanWay::Alternate},
+                          {overlapping, run, ScanWay::Adaptive}};
     for (size_t block : {size_t(1) << 20, size_t(1000)}) {
-        for (const ReplacementRows& rows : {kBusyRows, ReplacementRows{{"Jansen", "J."}}}) {
+        for (const Case& c : cases) {
+            const ReplacementRows& rows = c.rows;
+            const std::string& input = c.input;
             EngineOptions options;
             options.blockSize = block;
+            options.way = c.way;
             FakeInput in(input);
             FakeOutput out;
             RecordingMonitor monitor;
@@ -63,7 +80,8 @@ TEST(EngineScan, ChecksAtLeastEveryInterval) {
             ASSERT_FALSE(monitor.calls.empty());
             uint64_t previous = 0, previousHits = 0;
             for (const auto& call : monitor.calls) {
-                EXPECT_LE(call.position - previous, Engine::kCheckInterval) << "block " << block;
+                EXPECT_LE(call.position - previous, Engine::kCheckInterval)
+                    << "block " << block << ", way " << int(c.way);
                 EXPECT_GE(call.position, previous);
                 EXPECT_GE(call.hits, previousHits);
                 previous = call.position;

@@ -111,14 +111,17 @@ TEST_P(EngineCases, MatchesExpectedAndOracle) {
     EXPECT_EQ(oracle.output, c.expected) << "oracle";
     EXPECT_EQ(oracle.hits, c.hits) << "oracle";
 
-    for (bool prefilter : {true, false}) {
-        EngineOptions options;
-        options.prefilter = prefilter;
-        const auto engine = Engine::compile(table, c.joker, options);
-        uint64_t hits = 0;
-        EXPECT_EQ(engine->transform(c.input, &hits), c.expected) << "prefilter " << prefilter;
-        EXPECT_EQ(hits, c.hits) << "prefilter " << prefilter;
-    }
+    for (const ScanWay way : {ScanWay::Plain, ScanWay::Deep, ScanWay::Alternate})
+        for (bool prefilter : {true, false}) {
+            EngineOptions options;
+            options.prefilter = prefilter;
+            options.way = way;
+            const auto engine = Engine::compile(table, c.joker, options);
+            uint64_t hits = 0;
+            EXPECT_EQ(engine->transform(c.input, &hits), c.expected)
+                << "prefilter " << prefilter << ", way " << int(way);
+            EXPECT_EQ(hits, c.hits) << "prefilter " << prefilter << ", way " << int(way);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transformer, EngineCases, ::testing::ValuesIn(cases()),
@@ -164,32 +167,41 @@ TEST(Engine, LargeTableMatchesOracle) {
     while (input.size() < 1500)
         input += rng() % 3 == 0 ? rows[rng() % rows.size()].left : text(1, 4);
     const testing::OracleResult want = oracleTransform(table, '_', input);
-    for (bool prefilter : {true, false}) {
-        EngineOptions options;
-        options.prefilter = prefilter;
-        uint64_t hits = 0;
-        EXPECT_EQ(Engine::compile(table, '_', options)->transform(input, &hits), want.output);
-        EXPECT_EQ(hits, want.hits);
-    }
+    for (const ScanWay way : {ScanWay::Plain, ScanWay::Deep, ScanWay::Alternate})
+        for (bool prefilter : {true, false}) {
+            EngineOptions options;
+            options.prefilter = prefilter;
+            options.way = way;
+            uint64_t hits = 0;
+            EXPECT_EQ(Engine::compile(table, '_', options)->transform(input, &hits), want.output)
+                << int(way);
+            EXPECT_EQ(hits, want.hits) << int(way);
+        }
 }
 
 TEST(Engine, SharedBetweenThreads) {
     ReplacementTable table;
     ApplyRows(table, {{"a_c", "[_]"}, {"b", "B"}, {"x_", "<_>"}}, '_');
-    const auto engine = Engine::compile(table, '_');
+    // The deep way's tables are built by whichever thread needs them first.
+    EngineOptions deep;
+    deep.way = ScanWay::Deep;
+    const auto engine = Engine::compile(table, '_'), deepEngine = Engine::compile(table, '_', deep);
     std::vector<std::string> inputs;
     for (int i = 0; i < 4; ++i) {
         std::string in;
         for (int k = 0; k < 2000; ++k) in += k % (i + 2) == 0 ? "abbc x1\n" : "bcb ";
         inputs.push_back(in);
     }
-    std::vector<std::string> alone, together(inputs.size());
+    std::vector<std::string> alone, together(inputs.size()), deepTogether(inputs.size());
     for (const std::string& in : inputs) alone.push_back(engine->transform(in));
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < inputs.size(); ++i)
+    for (size_t i = 0; i < inputs.size(); ++i) {
         threads.emplace_back([&, i] { together[i] = engine->transform(inputs[i]); });
+        threads.emplace_back([&, i] { deepTogether[i] = deepEngine->transform(inputs[i]); });
+    }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(together, alone);
+    EXPECT_EQ(deepTogether, alone);
 }
 
 TEST(Engine, RepeatedCallsAgree) {
