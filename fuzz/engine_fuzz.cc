@@ -1,7 +1,8 @@
 // The fast engine against the byte-wise oracle. The input says: the wildcard,
-// the run's wildcard, the block size and prefilter, a few rows (and flags set
-// out of turn), then the bytes to transform. Bytes are mostly drawn from a
-// small alphabet so that matches, wildcards, zero bytes and line ends are dense.
+// the run's wildcard, the block size and prefilter, the way positions are
+// tried, a few rows (and flags set out of turn), then the bytes to transform.
+// Bytes are mostly drawn from a small alphabet so that matches, wildcards,
+// zero bytes and line ends are dense.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t blockByte = r.byte();
     const size_t block = blockByte == 0 ? 0 : (blockByte & 0x80) ? size_t(1) << 20 : blockByte;
     const bool prefilter = (mode & 0x80) == 0;
+    const ScanWay way = ScanWay(r.byte() % 4);  // as it goes, plain, deep, or both in turns
 
     std::string alphabet(kText);
     alphabet.push_back(char(joker == 0 ? 'z' : joker));
@@ -83,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EngineOptions options;
     if (block != 0) options.blockSize = block;
     options.prefilter = prefilter;
+    options.way = way;
     const auto engine = Engine::compile(table, runJoker, options);
     std::string got;
     uint64_t hits = 0;

@@ -208,11 +208,6 @@ void Scanner::process(size_t limit) {
     pos_ = p;
 }
 
-void Scanner::noteHit(size_t q, size_t taken) {
-    if (record_ != nullptr && base_ + q < recordBelow_)
-        record_->push_back({base_ + q, sink_.taken(), uint32_t(taken)});
-}
-
 size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
     const uint8_t* w = window_.get();
     const ScanWay way = e_.options.way;

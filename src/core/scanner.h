@@ -109,7 +109,10 @@ class Scanner {
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize,
                    uint64_t workLimit);
     size_t matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
-    void noteHit(size_t q, size_t taken);
+    void noteHit(size_t q, size_t taken) {
+        if (record_ != nullptr && base_ + q < recordBelow_)
+            record_->push_back({base_ + q, sink_.taken(), uint32_t(taken)});
+    }
     void writeGeneral(const GeneralRow& g, const uint8_t* s);
 
     const Engine::Impl& e_;

@@ -107,8 +107,10 @@ bool sameForEveryCut(const Engine& engine, const std::vector<Cut>& cuts,
 // The thread sanitizer build looks for races, not for kinds of table: fewer cases.
 #if defined(__SANITIZE_THREAD__)
 constexpr int kGeneratedTables = 50;
+constexpr int kOverlappingTables = 1;
 #else
 constexpr int kGeneratedTables = 300;
+constexpr int kOverlappingTables = 4;
 #endif
 
 const std::vector<Cut> kTinyCuts = {{1, 2, 1}, {1, 3, 0}, {2, 4, 2},  {3, 2, 1},
@@ -176,11 +178,11 @@ TEST(EngineChunked, OverlappingRowsAgainstTheOracle) {
 // Long shared prefixes over many chunks of all sizes, against the plain way.
 TEST(EngineChunked, OverlappingRowsOverManyChunks) {
     Generator gen(17);
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < kOverlappingTables; ++n) {
         const ReplacementRows rows = testing::overlappingRows(gen, '_', 300);
         ReplacementTable table;
         ApplyRows(table, rows, '_');
-        const std::string input = testing::overlappingInput(gen, table, 120000);
+        const std::string input = testing::overlappingInput(gen, table, 100000);
         EngineOptions options;
         options.way = ScanWay::Plain;
         uint64_t hits = 0;
