@@ -121,7 +121,7 @@ uint64_t DeepScan::lookAhead(const Engine::Impl& e) {
     return reach;
 }
 
-DeepScan::DeepScan(const Engine::Impl& e, uint64_t span) : e_(e), d_(e.deep()) {
+DeepScan::DeepScan(const Engine::Impl& e, const DeepTables& d, uint64_t span) : d_(d) {
     // Tails are labelled up to kSleepReach further where the bytes are at hand.
     const uint64_t most = lookAhead(e) + (e.general.empty() ? 0 : kSleepReach);
     const size_t ring = ringFor(std::min(span, most));

@@ -22,7 +22,7 @@ namespace qm {
 inline constexpr uint64_t kNoPosition = UINT64_MAX;
 // How far past an attempt's reach tails are looked up, so that a wildcard row
 // whose tail is not there sleeps at least about this long.
-inline constexpr uint64_t kSleepReach = 32768;
+inline constexpr uint64_t kSleepReach = 16384;
 
 // For each terminal of the automaton, its first start at or after a moving
 // position, among the positions labelled so far; a terminal stands for all
@@ -95,7 +95,7 @@ class DeepScan {
   public:
     // span: the most bytes the scan will have to read ahead of a position
     // (lookAhead(e) + kSleepReach, or less when the input ends sooner).
-    DeepScan(const Engine::Impl& e, uint64_t span);
+    DeepScan(const Engine::Impl& e, const DeepTables& d, uint64_t span);
 
     // Goes on from position at: from where it stopped, if it has read that
     // far (what it knows holds whatever the scan did in between), else anew.
@@ -128,7 +128,6 @@ class DeepScan {
     void start(uint64_t at);
     void step(uint8_t c);
 
-    const Engine::Impl& e_;
     const DeepTables& d_;
     bool started_ = false;
     uint64_t frontier_ = 0;  // the next byte to read

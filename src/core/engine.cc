@@ -52,7 +52,7 @@ uint64_t ceilDiv(uint64_t a, uint64_t b) {
 
 // The deep scan's automaton holds every byte of the texts that do not share a
 // prefix; past this many nodes (about 21 bytes each) the scan does without it.
-constexpr size_t kMaxAutomatonNodes = size_t(1) << 23;
+constexpr size_t kMaxAutomatonNodes = size_t(1) << 22;
 
 // Whether an attempt of g looks for its tail: only a tail without a zero byte
 // can end before the attempt does.
@@ -61,11 +61,14 @@ bool searchesTail(const GeneralRow& g) {
            g.tail.find('\0') == std::string::npos;
 }
 
-}  // namespace
-
-const DeepTables& Engine::Impl::deep() const {
-    std::call_once(deepOnce_, [this] {
-        auto d = std::make_unique<DeepTables>();
+// The automaton over the texts of impl, and what the deep way reads off its
+// terminals; nullptr when stop said so.
+std::unique_ptr<DeepTables> buildDeepTables(const Engine::Impl& impl,
+                                            const std::function<bool()>& stop) {
+    const std::vector<LiteralTrie::Entry>& literals = impl.literals;
+    const std::vector<GeneralRow>& general = impl.general;
+    auto d = std::make_unique<DeepTables>();
+    {
         std::vector<std::string_view> texts;
         for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
         for (const GeneralRow& g : general)
@@ -76,7 +79,8 @@ const DeepTables& Engine::Impl::deep() const {
             tailText[i] = texts.size();
             texts.push_back(general[i].tail);
         }
-        d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes);
+        d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes, stop);
+        if (d->automaton.stopped()) return nullptr;
         const PrefixAutomaton& a = d->automaton;
         if (!a.failed() && !a.empty()) {
             const size_t terminals = a.terminals();
@@ -104,16 +108,34 @@ const DeepTables& Engine::Impl::deep() const {
                 d->tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
                                                                   : a.terminalOf(tailText[i]));
             }
-            const size_t rows = literalRight.size();
+            const size_t rows = impl.literalRight.size();
             d->slotFrom.resize(rows + 1);
             for (size_t r = 0, slot = 0; r <= rows; ++r) {
                 while (slot < general.size() && general[slot].row < r) ++slot;
                 d->slotFrom[r] = uint32_t(slot);
             }
         }
-        deep_ = std::move(d);
-    });
-    return *deep_;
+    }
+    return d;
+}
+
+}  // namespace
+
+const DeepTables* Engine::Impl::deepTables(const std::function<bool()>& stop) const {
+    if (const DeepTables* d = deepReady_.load(std::memory_order_acquire)) return d;
+    {
+        std::lock_guard<std::mutex> lock(deepMutex_);
+        if (const DeepTables* d = deepReady_.load(std::memory_order_relaxed)) return d;
+        if (deepBuilding_) return nullptr;
+        deepBuilding_ = true;
+    }
+    std::unique_ptr<DeepTables> d = buildDeepTables(*this, stop);
+    std::lock_guard<std::mutex> lock(deepMutex_);
+    deepBuilding_ = false;
+    if (!d) return nullptr;
+    deep_ = std::move(d);
+    deepReady_.store(deep_.get(), std::memory_order_release);
+    return deep_.get();
 }
 
 Engine::Engine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -1,8 +1,10 @@
 #pragma once
 // The compiled engine's insides, shared by the files of core/ that scan with it
 // (the plain and the chunked scan). Not for use outside core/.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,8 +34,10 @@ struct Engine::Impl {
     std::vector<LiteralTrie::Entry> literals;
     uint32_t deepDepth = 0;  // the longest literal text, key or tail (0: none, no deep way)
 
-    // The deep way's tables, built when a scan first takes it.
-    const DeepTables& deep() const;
+    // The deep way's tables, built by the first scan that takes it (asking
+    // stop now and then) while other scans go the plain way; nullptr while they
+    // are not there: built by another scan, or the build was stopped.
+    const DeepTables* deepTables(const std::function<bool()>& stop) const;
 
     size_t need = 1;  // bytes from a position that must be at hand (or the end of the input)
     // Zeros written after the end of the input. An attempt stops at the first
@@ -44,8 +48,10 @@ struct Engine::Impl {
     uint64_t growth = 1;
 
   private:
-    mutable std::once_flag deepOnce_;
+    mutable std::mutex deepMutex_;
+    mutable bool deepBuilding_ = false;  // under deepMutex_
     mutable std::unique_ptr<DeepTables> deep_;
+    mutable std::atomic<const DeepTables*> deepReady_{nullptr};
 };
 
 // Every literal text, key and tail in one automaton, and what its terminals

@@ -9,10 +9,21 @@ namespace {
 // Nodes with more children than this get a 256-wide table instead of a scan
 // (at most 16, the width of one vector compare).
 constexpr uint32_t kDenseFrom = 16;
+// Nodes built between two questions whether to stop.
+constexpr size_t kStopEvery = size_t(1) << 16;
 
 }  // namespace
 
-PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, size_t maxNodes) {
+PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, size_t maxNodes,
+                                 const std::function<bool()>& stop) {
+    // Asks stop every so many steps; after a yes, nothing is kept.
+    size_t steps = 0;
+    auto stopped = [&] {
+        if (!stop || ++steps % kStopEvery != 0 || !stop()) return false;
+        *this = PrefixAutomaton();
+        stopped_ = true;
+        return true;
+    };
     ends_.assign(texts.size(), kNone);
     std::vector<uint32_t> sorted;
     for (uint32_t i = 0; i < texts.size(); ++i)
@@ -45,10 +56,15 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
     };
     std::vector<uint32_t> parent{kNone};
     std::vector<uint8_t> isEnd{0};
+    parent.reserve(count);
+    isEnd.reserve(count);
+    nodes_.reserve(count);
+    labels_.reserve(count + 16);
     nodes_.emplace_back();
     labels_.push_back(0);
     std::deque<Pending> queue{{0, 0, uint32_t(sorted.size()), 0}};
     while (!queue.empty()) {
+        if (stopped()) return;
         const Pending at = queue.front();
         queue.pop_front();
         uint32_t i = at.lo;
@@ -98,6 +114,7 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
     // child along c of y) is the deepest node at or above fail(y) without a
     // child c: where the threads that z's byte ends continue below z's own.
     for (uint32_t z = 1; z < n; ++z) {
+        if (stopped()) return;
         const uint32_t y = parent[z];
         const uint8_t c = labels_[z];
         uint32_t u = nodes_[y].fail;

@@ -8,6 +8,7 @@
 // threads that go on, so that each ending costs O(1): the whole input is read
 // once, whatever the texts share.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,11 +26,14 @@ class PrefixAutomaton {
     PrefixAutomaton() = default;
     // The texts must not be empty nor hold a zero byte (a zero ends every
     // thread). Equal texts share a node. Builds nothing, and fails(), when the
-    // trie would have more than maxNodes nodes.
-    PrefixAutomaton(const std::vector<std::string_view>& texts, size_t maxNodes);
+    // trie would have more than maxNodes nodes; stop is asked now and then,
+    // and when it says so the build ends with nothing built and stopped().
+    PrefixAutomaton(const std::vector<std::string_view>& texts, size_t maxNodes,
+                    const std::function<bool()>& stop = {});
 
     bool empty() const { return nodes_.size() <= 1; }
     bool failed() const { return failed_; }
+    bool stopped() const { return stopped_; }
     size_t nodeCount() const { return nodes_.size(); }
     uint32_t maxDepth() const { return maxDepth_; }  // the longest text
     uint32_t depth(uint32_t node) const { return nodes_[node].depth; }
@@ -109,7 +113,7 @@ class PrefixAutomaton {
     std::vector<uint32_t> terminalEnd_;    // per terminal: below()
     std::vector<uint16_t> terminalDepth_;  // per terminal
     uint32_t maxDepth_ = 0;
-    bool failed_ = false;
+    bool failed_ = false, stopped_ = false;
 };
 
 }  // namespace qm

@@ -127,6 +127,7 @@ ScanStatus Scanner::advance(uint64_t until) {
         if (until - at < limit - pos_) limit = pos_ + size_t(until - at);
         process(limit);
         if (sink_.failed()) return ScanStatus::WriteFailed;
+        if (stopAsked_) return ScanStatus::Stopped;  // while the deep way's tables were built
         if (position() >= lastCheck_ + kStep || work_ - checkedWork_ >= kWorkPerCheck) {
             lastCheck_ = position();
             checkedWork_ = work_;
@@ -202,7 +203,7 @@ bool Scanner::fill() {
 // or fewer once enough work is done.
 void Scanner::process(size_t limit) {
     size_t p = pos_, copyFrom = pos_;
-    while (p < limit && work_ - checkedWork_ < kWorkPerCheck)
+    while (p < limit && work_ - checkedWork_ < kWorkPerCheck && !stopAsked_)
         p = inDeep_ ? processDeep(p, limit, copyFrom) : processPlain(p, limit, copyFrom);
     sink_.put(window_.get() + copyFrom, p - copyFrom);
     pos_ = p;
@@ -212,7 +213,7 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
     const uint8_t* w = window_.get();
     const ScanWay way = e_.options.way;
     const bool deepPossible = way != ScanWay::Plain && e_.deepDepth > 0 && !noDeep_;
-    if (deepPossible && way == ScanWay::Deep && enterDeep(p)) return p;
+    if (deepPossible && way == ScanWay::Deep && (enterDeep(p) || stopAsked_)) return p;
     if (deepPossible && way == ScanWay::Alternate) {
         // A turn of the plain way ends a few bytes on.
         const uint64_t at = base_ + p;
@@ -234,7 +235,7 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
                   int64_t(work_ - creditWork_);
         creditAt_ = at;
         creditWork_ = work_;
-        if (credit_ <= 0 && enterDeep(q)) return false;
+        if (credit_ <= 0 && (enterDeep(q) || stopAsked_)) return false;
         creditLimit =
             work_ + uint64_t(std::max<int64_t>(credit_, 0)) + uint64_t(kCreditPerByte) * 64;
         workLimit = std::min(workLimit, creditLimit);
@@ -243,7 +244,7 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
     auto tryAt = [&](size_t q) {
         size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom, creditLimit);
         if (taken == kLeftToDeep) {
-            if (enterDeep(q)) return taken;
+            if (enterDeep(q) || stopAsked_) return taken;
             taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom, UINT64_MAX);
         }
         if (taken > 0) noteHit(q, taken);
@@ -295,14 +296,19 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
 
 bool Scanner::enterDeep(size_t p) {
     if (!deep_) {
-        tables_ = &e_.deep();
+        tables_ = e_.deepTables([this] { return stopAsked_ = monitor_.check(position(), hits_); });
+        if (tables_ == nullptr) {
+            // Stopped, or another scan builds them: the plain way meanwhile.
+            credit_ = kCreditCap;
+            return false;
+        }
         if (tables_->automaton.failed()) {
             noDeep_ = true;  // too large a list for it: the plain way throughout
             return false;
         }
         // An input that has ended needs no more room than what is left of it.
         const uint64_t span = eof_ ? end_ - p + 2 : UINT64_MAX;
-        deep_ = std::make_unique<DeepScan>(e_, span);
+        deep_ = std::make_unique<DeepScan>(e_, *tables_, span);
         indexed_.use(deep_.get(), tables_);
     }
     inDeep_ = true;

@@ -138,6 +138,7 @@ class Scanner {
     const DeepTables* tables_ = nullptr;
     bool inDeep_ = false;
     bool noDeep_ = false;
+    bool stopAsked_ = false;  // the monitor said stop while the deep way's tables were built
     uint64_t deepUntil_ = 0;
     uint64_t plainUntil_ = 0;  // ScanWay::Alternate: the end of the plain way's turn
     // The plain way's allowance, in steps of work: it grows with every byte

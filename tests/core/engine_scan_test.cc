@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,38 @@ TEST(EngineScan, StopsPromptlyWhenTheMonitorSaysSo) {
     EXPECT_EQ(monitor.calls.size(), 3u);
     EXPECT_LT(r.bytesRead, 3 * Engine::kCheckInterval + 2 * options.blockSize);
     EXPECT_EQ(r.hits, monitor.calls.back().hits);
+}
+
+// A list whose automaton takes a while to build: the build asks too, a stop
+// there ends the scan, and the next scan builds it again and completes.
+TEST(EngineScan, StopsWhileTheDeepWaysTablesAreBuilt) {
+    std::mt19937 rng(3);
+    ReplacementRows rows;
+    for (int i = 0; i < 200; ++i) {
+        std::string left;
+        for (int k = 0; k < 1000; ++k) left.push_back(char('a' + rng() % 26));
+        rows.push_back({left, "x"});
+    }
+    EngineOptions options;
+    options.way = ScanWay::Deep;
+    const auto engine = engineFor(rows, options);
+    const std::string input = rows[7].left + " " + rows[3].left;
+    {
+        FakeInput in(input);
+        FakeOutput out;
+        RecordingMonitor monitor(1);
+        const ScanResult r = engine->scan(in, out, monitor);
+        EXPECT_EQ(r.status, ScanStatus::Stopped);
+        EXPECT_EQ(monitor.calls.size(), 1u);
+        EXPECT_EQ(r.hits, 0u);
+    }
+    FakeInput in(input);
+    FakeOutput out;
+    RecordingMonitor monitor;
+    const ScanResult r = engine->scan(in, out, monitor);
+    EXPECT_EQ(r.status, ScanStatus::Completed);
+    EXPECT_EQ(out.data(), "x x");
+    EXPECT_GT(monitor.calls.size(), 1u);  // asked during the build as well
 }
 
 TEST(EngineScan, StopAtTheFinalCheckCounts) {
