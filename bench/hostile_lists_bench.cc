@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ std::string as(size_t size) {
 std::string cat(std::string a, std::string_view b) {
     a.append(b);
     return a;
+}
+
+// n letters that do not repeat a stretch of themselves (beyond a few).
+std::string scrambled(size_t n) {
+    std::mt19937 rng(7);
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(char('a' + rng() % 26));
+    return s;
 }
 
 // n rows made by row(i), each replaced by "R<i>".
@@ -121,6 +130,16 @@ const std::vector<Hostile>& cases() {
              return ReplacementRows{{cat(repeat("ab", 32000), "*ab"), "[*]"}};
          },
          [](size_t size) { return repeat(cat(repeat("ab", 8000), "c"), size); }},
+        // 1,000 rows behind one key that also holds their tails (each a
+        // suffix of it), with a zero byte right after every key.
+        {"TailInKey1000",
+         [] {
+             const std::string key = scrambled(1000);
+             return rowsOf(1000, [key](size_t i) {
+                 return cat(cat(key, "*"), std::string_view(key).substr(999 - i));
+             });
+         },
+         [](size_t size) { return repeat(cat(scrambled(1000), std::string_view("\0", 1)), size); }},
         // Many literal and wildcard rows behind one long prefix, mixed.
         {"Mixed1000",
          [] {

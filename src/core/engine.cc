@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/deep_scan.h"
@@ -152,6 +155,20 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
 
     std::vector<LiteralTrie::Entry> entries;
     std::vector<std::string_view> leads;  // what a hit must find at its position
+    // A general row never wins where an earlier one hits whenever it does: the
+    // same text and tail, or the same key with no more bytes needed after it.
+    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, int32_t> fewestAfterKey;
+    auto outdone = [&](const GeneralRow& g) {
+        std::string whole = std::to_string(g.len);
+        whole.append(1, '\x01').append(g.left).append(1, '\x01').append(g.tail);
+        if (!seen.insert(std::move(whole)).second) return true;
+        if (g.afterKey < 0) return false;
+        const auto [it, added] = fewestAfterKey.try_emplace(g.left.substr(0, g.prefix), g.afterKey);
+        if (!added && it->second <= g.afterKey) return true;
+        it->second = g.afterKey;
+        return false;
+    };
     for (size_t r = 0; r < rows; ++r) {
         const int64_t len = table.LeftLen[r];
         if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
@@ -172,6 +189,7 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         }
         GeneralRow g;
         if (!makeGeneralRow(table, uint32_t(r), joker, g)) continue;
+        if (outdone(g)) continue;
         // A hit takes at least the prefix; each wildcard of the right text writes
         // at most the bytes taken again.
         const uint64_t jokers =

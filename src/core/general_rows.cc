@@ -89,6 +89,27 @@ bool makeGeneralRow(const ReplacementTable& table, uint32_t row, uint8_t joker, 
     g.keyX = x;
     g.keyFound = found;
     g.keyJoker = g.joker == 1;  // the wildcard first: itself, then the phase
+    if (found && g.len + 2 <= kMax) {
+        // Once the text taken holds the tail, breaking off hits as soon as the
+        // surplus has fallen far enough; when the steps up to there take any
+        // byte (the wildcard and the one after it), a hit needs no more than
+        // that many bytes after the key that are not zero.
+        auto L = [&](int64_t k) -> uint8_t {
+            return k >= 1 && k <= int64_t(g.left.size()) ? uint8_t(g.left[size_t(k - 1)]) : 0;
+        };
+        auto isJoker = [joker](uint8_t b) { return joker != 0 && b == joker; };
+        bool jokerSet = g.keyJoker;
+        for (int64_t i = d, k = d + 1, y = x;; ++i, ++k) {
+            if (i + 1 > g.len + y) {
+                g.afterKey = int32_t(i - d);
+                break;
+            }
+            if (k > table.MaxLeft) return false;                // every attempt ends here, short
+            if (!(isJoker(L(k)) && k > 1) && !jokerSet) break;  // a byte to compare: not known
+            jokerSet = isJoker(L(k));
+            y -= tl - 1;
+        }
+    }
     if (!found && d == strictEnd && g.joker >= 1) {
         // Past the key the wildcard phase runs until the text taken holds the
         // tail; one that never can (empty, or with a zero byte, which ends the

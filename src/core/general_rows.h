@@ -36,6 +36,9 @@ struct GeneralRow {
     int64_t keyX = 0;
     bool keyFound = false;
     bool keyJoker = false;  // the wildcard phase is on at the key's end
+    // With keyFound: a hit needs just this many bytes past the key that are
+    // not zero (-1: not known, the attempt decides).
+    int32_t afterKey = -1;
     // Stepwise, the key not holding the tail: a hit needs the tail to come
     // before the next zero byte and within the longest attempt (and can then
     // still fail only on that limit).
