@@ -68,8 +68,18 @@ bool searchesTail(const GeneralRow& g) {
 // terminals; nullptr when stop said so.
 std::unique_ptr<DeepTables> buildDeepTables(const Engine::Impl& impl,
                                             const std::function<bool()>& stop) {
-    const std::vector<LiteralTrie::Entry>& literals = impl.literals;
     const std::vector<GeneralRow>& general = impl.general;
+    // The literal texts, taken from the trie (the lowest row of each).
+    std::string bytes;
+    std::vector<std::pair<size_t, uint32_t>> ends;  // per literal text: where it ends, its row
+    impl.trie.forEachText([&](std::string_view text, uint32_t row) {
+        bytes.append(text);
+        ends.push_back({bytes.size(), row});
+    });
+    std::vector<LiteralTrie::Entry> literals;
+    for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++].first)
+        literals.push_back(
+            {std::string_view(bytes).substr(from, ends[i].first - from), ends[i].second});
     auto d = std::make_unique<DeepTables>();
     {
         std::vector<std::string_view> texts;
@@ -199,17 +209,9 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
                      ceilDiv(g.right.size() - jokers, std::max<uint64_t>(1, g.prefix)) + jokers);
         impl->general.push_back(std::move(g));
     }
-    // The literal texts kept for the deep way, and its longest text.
-    size_t literalBytes = 0;
-    for (const LiteralTrie::Entry& e : entries) literalBytes += e.text.size();
-    impl->literalTexts.reserve(literalBytes);
-    for (const LiteralTrie::Entry& e : entries) {
-        impl->literals.push_back(
-            {std::string_view(impl->literalTexts.data() + impl->literalTexts.size(), e.text.size()),
-             e.row});
-        impl->literalTexts.append(e.text);
+    // The deep way's longest text.
+    for (const LiteralTrie::Entry& e : entries)
         impl->deepDepth = std::max(impl->deepDepth, uint32_t(e.text.size()));
-    }
     for (const GeneralRow& g : impl->general) {
         impl->deepDepth = std::max(impl->deepDepth, g.prefix);
         if (searchesTail(g)) impl->deepDepth = std::max(impl->deepDepth, uint32_t(g.tail.size()));

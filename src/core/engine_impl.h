@@ -29,9 +29,6 @@ struct Engine::Impl {
     LiteralTrie generalIndex;               // the general rows (by index) by their prefixes
     StartFilter filter;
 
-    // The literal rows' texts (views into literalTexts), for the deep way.
-    std::string literalTexts;
-    std::vector<LiteralTrie::Entry> literals;
     uint32_t deepDepth = 0;  // the longest literal text, key or tail (0: none, no deep way)
 
     // The deep way's tables, built by the first scan that takes it (asking

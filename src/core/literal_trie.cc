@@ -115,4 +115,34 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, bool allRows, size_t pairsF
     suffixes_.append(8, '\0');
 }
 
+void LiteralTrie::forEachText(const std::function<void(std::string_view, uint32_t)>& f) const {
+    if (nodes_.empty()) return;
+    std::string path;
+    struct Visit {
+        uint32_t node, depth;
+    };
+    std::vector<Visit> stack{{0, 0}};
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        path.resize(v.depth);
+        if (v.node != 0) path.back() = char(labels_[v.node]);
+        const Node& n = nodes_[v.node];
+        if (n.kind == Node::Suffix) {
+            std::string whole = path;
+            whole.append(suffixes_, n.index, n.count);
+            f(whole, n.terminal);
+            continue;
+        }
+        if (n.terminal != kNoRow) f(path, n.terminal);
+        if (n.kind == Node::Dense) {
+            for (uint32_t b = 0; b < 256; ++b)
+                if (const uint32_t c = dense_[size_t(n.index) * 256 + b])
+                    stack.push_back({c, v.depth + 1});
+        } else {
+            for (uint32_t c = 0; c < n.count; ++c) stack.push_back({n.index + c, v.depth + 1});
+        }
+    }
+}
+
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,9 @@ class LiteralTrie {
         }
         return depth;
     }
+
+    // Calls f(text, row) for every text in the trie and the lowest row with it.
+    void forEachText(const std::function<void(std::string_view, uint32_t)>& f) const;
 
   private:
     struct Node {
