@@ -15,7 +15,9 @@
 namespace qm {
 
 // Asked by the engine between pieces of work (at least every kCheckInterval
-// input bytes, and once at the end); returns true when the scan must stop.
+// input bytes, and after a bounded amount of work however few bytes it took,
+// also while tables it builds on first use are built; and once at the end);
+// returns true when the scan must stop.
 class ScanMonitor {
   public:
     virtual ~ScanMonitor() = default;
