@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/front.h"
+
 namespace qm {
 
 CliArgs parseCliArgs(const std::vector<std::string>& args) {
@@ -60,10 +62,8 @@ std::string cliUsage() {
            "  -if FILE    the settings file (looked for in the data folder first)\n"
            "  -dy MS      wait MS milliseconds before the run\n"
            "  --jobs N    worker threads (default: the machine's cores)\n"
-           "\n"
-           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
-           "missing settings file; 3 source or target missing or not creatable;\n"
-           "4 ended by a fatal condition (full disk); 130/143 interrupted.\n";
+           "\n" +
+           exitStatusUsage();
 }
 
 }  // namespace qm

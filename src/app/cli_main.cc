@@ -13,12 +13,17 @@
 #include "platform/data_folder.h"
 #include "platform/environment.h"
 #include "platform/real_disk.h"
+#include "platform/stop_signal.h"
 #include "run/path_helpers.h"
 #include "run/session.h"
 #include "settings/startup.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
+    // Before anything that could take a while: a stop signal from here on
+    // ends the program as Exit does, never halfway through a file.
+    qm::installStopHandlers();
+    // The arguments are bytes: a path that is no UTF-8 is used as it is.
     const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!args.error.empty()) {
         std::fprintf(stderr, "quillmask-cli: %s\n\n%s", args.error.c_str(), qm::cliUsage().c_str());
@@ -36,7 +41,7 @@ int main(int argc, char** argv) {
     const qm::Environment env = qm::processEnvironment();
     qm::RealDisk disk;
     qm::SystemClock clock;
-    qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopSignal());
+    qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
     qm::SessionServices io;
     io.disk = &disk;
     io.clock = &clock;
@@ -56,9 +61,9 @@ int main(int argc, char** argv) {
         commandLine = "-if " + initDat;
     }
 
-    qm::installStopSignals();
     std::vector<std::string> problems;
-    const qm::StartupMode mode = qm::startUp(s, env, commandLine, &problems);
+    std::string ended;
+    const qm::StartupMode mode = qm::startUp(s, env, commandLine, &problems, &ended);
     if (!problems.empty()) {
         // A mistyped switch never starts a run.
         for (const auto& p : problems) std::fprintf(stderr, "quillmask-cli: %s\n", p.c_str());
@@ -67,7 +72,8 @@ int main(int argc, char** argv) {
     }
     switch (mode) {
         case qm::StartupMode::Ended:
-            std::fprintf(stderr, "%s\n", qm::endedStartupMessage(disk, s.gInitFile).c_str());
+            if (qm::stopRequested()) return qm::stoppedExitStatus();
+            view.notice(ended.empty() ? "quillmask-cli: start-up ended" : ended);
             return 2;
         case qm::StartupMode::Interactive:
             std::fputs(qm::cliUsage().c_str(), stderr);
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
         case qm::StartupMode::Unattended:
             break;
     }
+    if (qm::stopRequested()) return qm::stoppedExitStatus();  // before anything is made
     const qm::RunOutcome outcome = qm::runUnattended(s);
     if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures)
         std::fputs(view.statistics().c_str(), stdout);

@@ -1,34 +1,11 @@
 #include "app/front.h"
 
-#include <csignal>
-
-#include "platform/disk.h"
+#include "platform/stop_signal.h"
 
 namespace qm {
-namespace {
-
-std::atomic<int> raised{0};
-
-void onSignal(int signo) {
-    raised.store(signo);
-}
-
-}  // namespace
-
-std::atomic<int>& stopSignal() {
-    return raised;
-}
-
-void installStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
 
 int exitStatusFor(RunOutcome outcome) {
-    if (const int sig = raised.load(); sig != 0) return 128 + sig;
+    if (const int sig = stopSignalNumber(); sig != 0) return 128 + sig;
     switch (outcome) {
         case RunOutcome::Completed:
             return 0;
@@ -44,11 +21,16 @@ int exitStatusFor(RunOutcome outcome) {
     return 4;
 }
 
-std::string endedStartupMessage(Disk& disk, const std::string& initFile) {
-    return (disk.stat(initFile).kind == FileKind::Missing
-                ? "Initialisatiebestand bestaat niet: "
-                : "Initialisatiebestand kan niet worden gelezen: ") +
-           initFile;
+int stoppedExitStatus() {
+    const int sig = stopSignalNumber();
+    return sig != 0 ? 128 + sig : 0;
+}
+
+std::string exitStatusUsage() {
+    return "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, or a\n"
+           "settings or list file missing or not readable; 3 source or target missing or\n"
+           "not creatable; 4 ended by a fatal condition (full disk); 129/130/143 stopped\n"
+           "by SIGHUP/SIGINT/SIGTERM (as Exit: no partial or temporary file is left).\n";
 }
 
 }  // namespace qm

@@ -1,9 +1,11 @@
 #include "app/terminal_view.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
+#include "platform/codepage.h"
 #include "run/session.h"
 #include "settings/startup.h"
 
@@ -26,8 +28,16 @@ int64_t steadyMillis() {
 
 }  // namespace
 
-TerminalView::TerminalView(bool progressOnStderr, const std::atomic<int>& stopSignal)
-    : progress_(progressOnStderr), stop_(stopSignal) {}
+TerminalView::TerminalView(bool stderrIsTerminal, const std::atomic<int>& stopSignal)
+    : terminal_(stderrIsTerminal), stop_(stopSignal) {}
+
+std::string TerminalView::shown(const std::string& text) const {
+    if (!terminal_) return text;
+    std::string out = displayText(text);
+    for (char& c : out)
+        if ((uint8_t(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) c = '?';
+    return out;
+}
 
 void TerminalView::setLabel(Label label, const std::string& caption) {
     labels_[label] = caption;
@@ -49,7 +59,7 @@ void TerminalView::notice(const std::string& text) {
     clearProgress();
     // Written whole: a path from a settings file may hold a NUL byte, and the
     // text after it is the part that says what went wrong.
-    const std::string line = plainLines(text) + "\n";
+    const std::string line = shown(plainLines(text)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -83,7 +93,7 @@ std::string TerminalView::statistics() const {
 }
 
 void TerminalView::drawProgress(bool force) {
-    if (!progress_) return;
+    if (!terminal_) return;
     const int64_t now = steadyMillis();
     if (!force && now - lastDraw_ < 100) return;
     lastDraw_ = now;
@@ -95,9 +105,9 @@ void TerminalView::drawProgress(bool force) {
         files = std::to_string(session_->N_Files_Done.value() + session_->N_Files_Skipped.value());
         hits = std::to_string(session_->N_Hits.value());
     }
-    std::string line =
-        std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " + label(Label::Files);
-    if (line.size() > 100) line = line.substr(0, 97) + "...";
+    std::string line = std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " +
+                       shown(label(Label::Files));
+    if (line.size() > 100) line = displayText(line.substr(0, 97)) + "...";
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     lineShown_ = true;

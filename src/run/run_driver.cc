@@ -157,7 +157,9 @@ RunOutcome cmdGo_Click(Session& s) {
     if (!ensureTarget(s, target, outcome)) return outcome;
 
     s.N_Files_Done.set(0);
-    const int start = secondsSinceMidnight(s.clock().localNow());
+    // Timed on the monotonic clock: midnight and a change of the system time
+    // during the run do not count.
+    const int64_t start = s.clock().runTimeNanos();
     s.controls.goEnabled = false;
     showControls(s);
 
@@ -180,10 +182,9 @@ RunOutcome cmdGo_Click(Session& s) {
         if (s.Beeindigd) return endProgram(s);
     }
 
-    const int elapsed = secondsSinceMidnight(s.clock().localNow()) - start;
-    const int minutes = elapsed / 60;
-    const int seconds = elapsed - 60 * minutes;
-    const std::string time = std::to_string(minutes) + " min " + std::to_string(seconds) + " sec";
+    const Elapsed elapsed = elapsedBetween(start, s.clock().runTimeNanos());
+    const std::string time =
+        std::to_string(elapsed.minutes) + " min " + std::to_string(elapsed.seconds) + " sec";
 
     s.controls.okEnabled = true;
     s.controls.loggingBoxEnabled = true;
@@ -202,7 +203,7 @@ RunOutcome cmdGo_Click(Session& s) {
         gLog(s, "quillmasked: " + std::to_string(s.N_Files_Done.value()) + " bestanden");
         gLog(s, "Overgeslagen: " + std::to_string(s.N_Files_Skipped.value()) + " bestanden");
         gLog(s, "Vervangingen: " + std::to_string(s.N_Hits.value()));
-        gLog(s, "Totaal: " + std::to_string(s.Bytes_Total.value()) + " bytes");
+        gLog(s, "Totaal: " + std::to_string(s.Bytes_Total.full()) + " bytes");
         gLog(s, "Verstreken tijd: " + time);
     }
     reportFailures(s);

@@ -90,7 +90,7 @@ struct Session {
     Counter32 N_Hits;
     Counter16 N_Files_Done;
     Counter16 N_Files_Skipped;
-    Counter32 Bytes_Total;
+    ByteTotal Bytes_Total;   // the log reports its full() sum
     int64_t Bytes_Done = 0;  // always a value Bytes_Total held
     int64_t BytePos = 0;
     bool ProgressRange_SET = false;

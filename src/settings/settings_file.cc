@@ -10,13 +10,16 @@
 #include "platform/codepage.h"
 #include "platform/disk.h"
 #include "run/main_window_logic.h"
+#include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/run_log.h"
 #include "run/session.h"
+#include "settings/line_reader.h"
 #include "settings/text_lines.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_dialog.h"
 #include "ui/replacements/editor_commands.h"
+#include "ui/replacements/list_commands.h"
 #include "ui/replacements/list_file.h"
 
 namespace qm {
@@ -83,11 +86,35 @@ uint8_t wildcardCode(std::string_view value) {
 }
 
 // Ends start-up: the settings file named on the command line is not usable.
-void endWith(Session& s, const std::string& text) {
+std::string endWith(Session& s, const std::string& text) {
     s.Log_SET = true;
     gLog(s, text);
     s.Beeindigd = true;
     s.ReadingInitFile = false;
+    return text;
+}
+
+// ": <what went wrong>", or nothing when the error says nothing.
+std::string because(const IoError& e) {
+    return e.what.empty() ? std::string() : ": " + e.what;
+}
+
+// The lines of a settings file, up to the empty line that ends its extension
+// list (the rest is never read); the error when it can't be read or holds a
+// line longer than kMaxLineBytes.
+Result<std::vector<std::string>> readSettingsLines(Disk& disk, const std::string& path) {
+    auto reader = LineReader::open(disk, path);
+    if (!reader) return reader.error();
+    std::vector<std::string> lines;
+    for (std::string line;;) {
+        const Result<bool> more = reader->next(line);
+        if (!more) return more.error();
+        if (!*more) break;
+        const bool endsTheList = lines.size() >= 6 && line.empty();
+        lines.push_back(std::move(line));
+        if (endsTheList) break;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -96,34 +123,38 @@ std::string initFilePath(const Session& s) {
     return Normaliseer(joinPath(s.io.dataFolder, "Init.dat", s.io.paths), s.io.paths, false);
 }
 
-void ReadInitFile(Session& s) {
+std::string ReadInitFile(Session& s) {
     s.ReadingInitFile = true;
     std::string path;
     if (s.CommandLine_SET) {
         path = s.gInitFile;
         if (!Check_File(s.disk(), path)) {
-            endWith(s, "Initialisatiebestand bestaat niet: " + path);
-            return;
+            return endWith(s, "Initialisatiebestand bestaat niet: " + path);
         }
     } else {
         path = initFilePath(s);
         if (!Check_File(s.disk(), path)) {
             s.ReadingInitFile = false;
-            return;
+            return {};
         }
     }
-    Result<std::string> bytes = s.disk().readWholeFile(path);
+    Result<std::vector<std::string>> read = readSettingsLines(s.disk(), path);
     if (s.CommandLine_SET) {
-        if (!bytes) {
-            endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path);
-            return;
+        if (!read) {
+            return endWith(
+                s, "Initialisatiebestand kan niet worden gelezen: " + path + because(read.error()));
         }
         s.InitFile_SET = true;
+    } else if (!read && isLineTooLong(read.error())) {
+        messageBox(s, path + "\r\n" + read.error().what + "\r\nThe settings were not read.",
+                   Buttons::Ok, Icon::Critical);
     }
     // A file that can't be read reads as one without lines.
-    const std::vector<std::string_view> lines =
-        bytes ? splitLines(*bytes) : std::vector<std::string_view>();
-    auto line = [&](size_t n) { return n <= lines.size() ? lines[n - 1] : std::string_view(); };
+    const std::vector<std::string> lines =
+        read ? std::move(read.value()) : std::vector<std::string>();
+    auto line = [&](size_t n) {
+        return n <= lines.size() ? std::string_view(lines[n - 1]) : std::string_view();
+    };
 
     if (lines.size() >= 1) setPathField(s, Field::Source, fromAnsiBytes(line(1)));
     if (lines.size() >= 2) setPathField(s, Field::Target, fromAnsiBytes(line(2)));
@@ -133,7 +164,16 @@ void ReadInitFile(Session& s) {
     s.gJoker = wildcardCode(afterFirstEquals(line(6)));
 
     if (Check_File(s.disk(), s.SubstitutieFile)) {
-        (void)ImportReplacementList(s, s.SubstitutieFile);
+        if (Status imported = ImportReplacementList(s, s.SubstitutieFile); !imported) {
+            // An unattended run never makes copies without the list it names.
+            if (s.CommandLine_SET) {
+                return endWith(s, "Substitutiebestand kan niet worden gelezen: " +
+                                      s.SubstitutieFile + because(imported.error()));
+            }
+            std::string text = kListNotRead + s.SubstitutieFile;
+            if (!imported.error().what.empty()) text += "\r\n" + imported.error().what;
+            messageBox(s, text, Buttons::Ok, Icon::Critical);
+        }
         cmdOK_Click(s);
     }
 
@@ -141,7 +181,7 @@ void ReadInitFile(Session& s) {
 
     bool captionGrew = false;
     for (size_t n = 7; n <= lines.size() && !lines[n - 1].empty(); ++n) {
-        const std::string entry = fromAnsiBytes(lines[n - 1]);
+        const std::string entry = fromAnsiBytes(line(n));
         ExtensionEntry e{std::string(withoutFirstCharacter(entry)), entry[0] != '0'};
         if (e.marked) {
             increment16(s.N_Extension_Selected);
@@ -154,14 +194,21 @@ void ReadInitFile(Session& s) {
     if (captionGrew) s.view().setLabel(Label::Extensions, s.lblExtensions);
     updateListBoxCount(s);
     s.ReadingInitFile = false;
+    return {};
 }
 
 Status WriteInitFile(Session& s) {
     if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
     if (s.Beeindigd) return {};
     std::string out;
+    size_t lineCount = 0;
+    Status refused;
     auto put = [&](std::string_view text) {
-        out += toAnsiBytes(text);
+        const std::string bytes = toAnsiBytes(text);
+        ++lineCount;
+        if (bytes.size() > kMaxLineBytes && refused)
+            refused = lineTooLong("line", lineCount, bytes);
+        out += bytes;
         out += "\r\n";
     };
     put(s.sourcePath);
@@ -169,10 +216,10 @@ Status WriteInitFile(Session& s) {
     put(s.SubstitutieFile);
     put("log=" + std::to_string(s.chkLoggen.value()));
     put("sep=" + s.gSeparator);
-    out += "jok=";
-    out += char(s.gJoker);
-    out += "\r\n";
+    put("jok=" + std::string(1, char(s.gJoker)));
     for (const ExtensionEntry& e : s.extensions) put((e.marked ? "1" : "0") + e.text);
+    // A file the reader would refuse is not written: the old one stays.
+    if (!refused) return refused;
     return replaceFileContents(s.disk(), initFilePath(s), out);
 }
 

@@ -37,7 +37,7 @@ void Read_CommonFilesLocation(Session& s, const Environment& env) {
 }
 
 StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
-                    std::vector<std::string>* commandLineProblems) {
+                    std::vector<std::string>* commandLineProblems, std::string* endedBecause) {
     Read_LocalAppData(s, env);
     Read_CommonFilesLocation(s, env);
     if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
@@ -46,8 +46,9 @@ StartupMode startUp(Session& s, const Environment& env, const std::string& comma
     std::vector<std::string> problems =
         Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
     if (commandLineProblems != nullptr) *commandLineProblems = std::move(problems);
-    ReadInitFile(s);
+    std::string ended = ReadInitFile(s);
     if (s.Beeindigd) {
+        if (endedBecause != nullptr) *endedBecause = std::move(ended);
         s.view().closeWindows();
         return StartupMode::Ended;
     }

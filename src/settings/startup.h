@@ -13,7 +13,8 @@ struct Session;
 
 enum class StartupMode {
     Interactive,  // the user has the window
-    Ended,        // Beeindigd during start-up (a missing settings file named with -if)
+    Ended,        // Beeindigd during start-up (a settings file named with -if that is
+                  // missing or can't be read, or whose list can't be read)
     Unattended,   // the settings file named with -if was read: runUnattended() next
 };
 
@@ -22,9 +23,13 @@ void Read_CommonFilesLocation(Session& s, const Environment& env);
 
 // Start-up up to the point where the user has the window or the unattended run
 // begins. commandLine is everything after the program's name; switches that
-// could not be used are listed in commandLineProblems when it is given.
+// could not be used are listed in commandLineProblems when it is given. When
+// start-up ends the program, endedBecause (when given) receives the text it
+// logged, such as "Initialisatiebestand bestaat niet: <path>", for the front
+// to show.
 StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
-                    std::vector<std::string>* commandLineProblems = nullptr);
+                    std::vector<std::string>* commandLineProblems = nullptr,
+                    std::string* endedBecause = nullptr);
 
 // Waits delay milliseconds while serving the event queue ("Momentje...").
 void Wait_StartDelay(Session& s, int delay);

@@ -13,7 +13,8 @@ namespace qm {
 // has no lines.
 std::vector<std::string_view> splitLines(std::string_view text);
 
-// Characters, not bytes: a UTF-8 sequence counts as one character.
+// Characters, not bytes: a valid UTF-8 sequence counts as one character, and so
+// does every byte that begins none (see characterLength).
 size_t characterCount(std::string_view text);
 // The text without its first character ("" stays "").
 std::string_view withoutFirstCharacter(std::string_view text);

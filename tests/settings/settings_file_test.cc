@@ -371,10 +371,10 @@ TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
 class UnreadableFileDisk : public MemoryDisk {
   public:
     std::string unreadable;
-    Result<std::string> readWholeFile(const std::string& path) override {
+    Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override {
         if (path == unreadable)
             return IoError{IoError::Kind::PermissionDenied, 13, "Permission denied"};
-        return MemoryDisk::readWholeFile(path);
+        return MemoryDisk::openRead(path);
     }
 };
 
@@ -391,7 +391,8 @@ TEST_F(SettingsFileTest, ACommandLineFileThatCanNotBeReadEndsTheProgram) {
     EXPECT_FALSE(s.InitFile_SET);
     EXPECT_FALSE(s.ReadingInitFile);
     EXPECT_EQ(d.contents("/data/Quillmask.log"),
-              "\"22:13:20 Initialisatiebestand kan niet worden gelezen: /cfg/run.dat\"\r\n");
+              "\"22:13:20 Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Permission "
+              "denied\"\r\n");
 }
 
 TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
@@ -460,6 +461,10 @@ TEST_F(SettingsFileTest, AListThatCanNotBeReadStillApplies) {
     EXPECT_EQ(s.table.N_Replacements, 1);
     EXPECT_EQ(editor.hidden, 1);
     EXPECT_EQ(view.label(Label::Files), "            ");  // reading goes on
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].text,
+              "The list could not be read from /lists/list.txt\r\nPermission denied");
+    EXPECT_EQ(view.questions[0].icon, Icon::Critical);
 }
 
 }  // namespace

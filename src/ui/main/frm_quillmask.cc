@@ -107,11 +107,15 @@ void FrmQuillmask::build() {
     }
     px.place(*Text1_0, 128, 16, 241, 27);
     px.place(*Text1_2, 128, 48, 241, 27);
+    // A box that shows the path it holds leaves the path alone: a path that is
+    // no UTF-8 is shown in its display form and keeps its bytes until edited.
     connect(Text1_0, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (session_) setPathField(*session_, Field::Source, fromQt(text));
+        if (session_ && text != toQt(session_->sourcePath))
+            setPathField(*session_, Field::Source, fromQt(text));
     });
     connect(Text1_2, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (session_) setPathField(*session_, Field::Target, fromQt(text));
+        if (session_ && text != toQt(session_->targetPath))
+            setPathField(*session_, Field::Target, fromQt(text));
     });
 
     Image1 = new QLabel(this);
