@@ -39,9 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         first.disk.addFile("/data/Init.dat", bytes);
     }
-    ReadInitFile(first.s);
+    const std::string ended = ReadInitFile(first.s);
     fuzz::require(!first.s.ReadingInitFile, "still reading after the reader returned");
-    fuzz::require(!first.s.Beeindigd, "a readable settings file ended the program");
+    // Only a line over 64 KB makes a readable settings file end the program.
+    if (first.s.Beeindigd) {
+        fuzz::require(ended.find(" is longer than 65536 bytes: ") != std::string::npos,
+                      "a readable settings file ended the program");
+        return 0;
+    }
     fuzz::require(first.s.gJoker == 0 ||
                       (first.s.gJoker <= 127 && first.s.gJoker != '\r' && first.s.gJoker != '\n'),
                   "a wildcard that is no wildcard");

@@ -80,7 +80,11 @@ void installStopHandlers() {
     sa.sa_flags = SA_SIGINFO;  // and no SA_RESTART: blocked calls return EINTR
     sigemptyset(&sa.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, signal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &sa, nullptr);
+    }
 }
 
 StopInterruptible::StopInterruptible() noexcept {

@@ -28,7 +28,9 @@ void clearStopRequest() noexcept;
 // returns EINTR instead of being restarted. A signal from outside is also sent
 // on to every thread inside a StopInterruptible scope, so that a blocking call
 // of a worker thread returns EINTR as well (the kernel gives a process's signal
-// to one thread only, most often the main one).
+// to one thread only, most often the main one). A signal that is ignored when
+// this is called stays ignored: under nohup, SIGHUP does not stop the run, nor
+// does SIGINT a job that a script started in the background.
 void installStopHandlers();
 
 // While it lives, the thread that made it takes part in the above: put one

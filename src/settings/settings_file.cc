@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <errno.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -129,7 +131,12 @@ std::string ReadInitFile(Session& s) {
     if (s.CommandLine_SET) {
         path = s.gInitFile;
         if (!Check_File(s.disk(), path)) {
-            return endWith(s, "Initialisatiebestand bestaat niet: " + path);
+            const FileKind kind = s.disk().stat(path).kind;
+            if (kind == FileKind::Missing)
+                return endWith(s, "Initialisatiebestand bestaat niet: " + path);
+            const IoError e =
+                kind == FileKind::Folder ? ioErrorFromErrno(EISDIR) : notRegularError();
+            return endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path + because(e));
         }
     } else {
         path = initFilePath(s);

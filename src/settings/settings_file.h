@@ -28,7 +28,7 @@ std::string initFilePath(const Session& s);
 // Reads the settings once, at start-up, with ReadingInitFile set meanwhile.
 // With CommandLine_SET it reads gInitFile: a missing one sets Log_SET, logs
 // "Initialisatiebestand bestaat niet: <path>" and sets Beeindigd; one that
-// exists but can't be read, or holds a line longer than kMaxLineBytes, is
+// exists but can't be read (a folder, say), or holds a line longer than kMaxLineBytes, is
 // logged "Initialisatiebestand kan niet worden gelezen: <path>: <why>" and ends
 // the program the same way, so an unattended run never starts (and never
 // saves) settings it could not read; otherwise InitFile_SET. <why> is the

@@ -85,6 +85,7 @@ void Wait_StartDelay(Session& s, int delay) {
         const int64_t left = span - (s.clock().steadyNanos() - start);
         if (left <= 0) break;
         s.view().yieldFor(int(std::min<int64_t>(left / 1'000'000 + 1, 50)));
+        if (s.Beeindigd) return;  // Exit (or a stop signal) ends the wait too
     }
     s.view().setLabel(Label::TotalFiles, "Bezig met scannen...");
 }

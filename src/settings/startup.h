@@ -31,7 +31,8 @@ StartupMode startUp(Session& s, const Environment& env, const std::string& comma
                     std::vector<std::string>* commandLineProblems = nullptr,
                     std::string* endedBecause = nullptr);
 
-// Waits delay milliseconds while serving the event queue ("Momentje...").
+// Waits delay milliseconds while serving the event queue ("Momentje...", then
+// "Bezig met scannen..."); Exit meanwhile ends the wait at once.
 void Wait_StartDelay(Session& s, int delay);
 
 // OK: arms the run and saves the settings.

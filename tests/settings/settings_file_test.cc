@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "settings/line_reader.h"
 #include "support/session_fixture.h"
 #include "ui/options/options_state.h"
 
@@ -352,6 +353,15 @@ TEST_F(SettingsFileTest, AMissingCommandLineFileIsLoggedAndEndsTheProgram) {
               "\"22:13:20 Initialisatiebestand bestaat niet: /cfg/missing.dat\"\r\n");
 }
 
+TEST_F(SettingsFileTest, ACommandLineFolderIsAFileThatCanNotBeRead) {
+    disk.addFolder("/cfg/run.dat");
+    s.CommandLine_SET = true;
+    s.gInitFile = "/cfg/run.dat";
+    EXPECT_EQ(ReadInitFile(s),
+              "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Is a directory");
+    EXPECT_TRUE(s.Beeindigd);
+}
+
 TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     initDat({"1.htm"});
     disk.addFile("/cfg/run.dat", crlfLines({"/a", "/b", "", "log=0", "sep=;", "jok=?", "1.txt"}));
@@ -407,6 +417,189 @@ TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
     EXPECT_EQ(s.LogStatus, "Logging: disabled");
     EXPECT_EQ(s.gSeparator, "");
     EXPECT_EQ(s.gJoker, 0);
+}
+
+// Paths and texts are bytes: what the file holds, UTF-8 or not, is what is
+// used, and what is written back.
+TEST_F(SettingsFileTest, PathsAndTextsKeepTheirBytes) {
+    const struct {
+        const char* name;
+        std::string source, target, list, extension;
+    } cases[] = {
+        {"a Latin-1 byte", "/in/Jos\xe9", "/out\xff", "/l\xe9.txt", "1.t\xe9t"},
+        {"stray continuations", "/\x80\xbf", "/o\x80", "/\xbf.txt", "1.\x80"},
+        {"a sequence cut short", "/in\xe2\x82", "/out\xc3", "/l\xf0\x9f.txt", "1.\xe2\x82"},
+        {"overlong and surrogate forms", "/\xc0\xaf", "/\xed\xa0\x80", "/\xe0\x80\xaf",
+         "1.\xc0\xaf"},
+        {"valid UTF-8 beside them", "/donn\xc3\xa9\xff", "/\xe2\x82\xac\x80", "/l.txt",
+         "1.\xc3\xa9\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            crlfLines({c.source, c.target, c.list, "log=1", "sep=\xa7", "jok=*", c.extension});
+        MemoryDisk d;
+        d.addFile("/data/Init.dat", file);
+        FakeMainView v;
+        SessionServices io = services();
+        io.disk = &d;
+        io.view = &v;
+        Session t(io);
+        ReadInitFile(t);
+        EXPECT_EQ(t.sourcePath, c.source);
+        EXPECT_EQ(t.targetPath, c.target);
+        EXPECT_EQ(v.pathFields[Field::Source], c.source);
+        EXPECT_EQ(t.SubstitutieFile, c.list);
+        EXPECT_EQ(t.gSeparator, "\xa7");
+        EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{c.extension.substr(1), true}));
+        ASSERT_TRUE(WriteInitFile(t));
+        EXPECT_TRUE(d.contents("/data/Init.dat") == file) << "written back unchanged";
+    }
+}
+
+// A line over 64 KB ends an unattended start as a file that can't be read
+// does; in the data folder's Init.dat it is told and nothing of the file is
+// used. Lines up to 64 KB are read.
+TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
+    const std::string quoted = "\"" + std::string(200, 'x') + "\"...";
+    auto fileWith = [](size_t lineNumber, size_t length) {
+        std::vector<std::string> lines = {"/in",   "/out",  "/l.txt", "log=1",
+                                          "sep=|", "jok=*", "1.txt"};
+        std::string& l = lines[lineNumber - 1];
+        l += std::string(length - l.size(), 'x');
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        return text;
+    };
+    const struct {
+        const char* name;
+        size_t line, length;
+        bool refused;
+    } cases[] = {
+        {"a source line just below", 1, kMaxLineBytes - 1, false},
+        {"a source line at the limit", 1, kMaxLineBytes, false},
+        {"a source line above", 1, kMaxLineBytes + 1, true},
+        {"a separator line above", 5, kMaxLineBytes + 1, true},
+        {"an extension line at the limit", 7, kMaxLineBytes, false},
+        {"an extension line above", 7, kMaxLineBytes + 1, true},
+        {"a line of a megabyte", 3, 1 << 20, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool commandLine : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (commandLine ? ", named with -if" : ", Init.dat"));
+            const std::string path = commandLine ? "/cfg/run.dat" : "/data/Init.dat";
+            const std::string text = fileWith(c.line, c.length);
+            MemoryDisk d;
+            d.addFolder("/data");
+            d.addFile(path, text);
+            FakeMainView v;
+            SessionServices io = services();
+            io.disk = &d;
+            io.view = &v;
+            Session t(io);
+            t.CommandLine_SET = commandLine;
+            t.gInitFile = path;
+            t.sourcePath = "/kept";
+            const std::string ended = ReadInitFile(t);
+            // What stands on the refused line, up to its first 200 bytes.
+            size_t at = 0;
+            for (size_t n = 1; n < c.line; ++n) at = text.find("\r\n", at) + 2;
+            const std::string reason = "line " + std::to_string(c.line) +
+                                       " is longer than 65536 bytes: \"" + text.substr(at, 200) +
+                                       "\"...";
+            if (!c.refused) {
+                EXPECT_EQ(ended, "");
+                EXPECT_FALSE(t.Beeindigd);
+                EXPECT_THAT(v.questions, IsEmpty());
+                EXPECT_NE(t.sourcePath, "/kept");
+                EXPECT_EQ(t.extensions.size(), 1u);
+            } else if (commandLine) {
+                const std::string logged =
+                    "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: " + reason;
+                EXPECT_EQ(ended, logged);
+                EXPECT_TRUE(t.Beeindigd);
+                EXPECT_FALSE(t.InitFile_SET);
+                EXPECT_EQ(t.sourcePath, "/kept");
+                EXPECT_EQ(d.contents("/data/Quillmask.log"), "\"22:13:20 " + logged + "\"\r\n");
+            } else {
+                EXPECT_EQ(ended, "");
+                EXPECT_FALSE(t.Beeindigd);
+                ASSERT_EQ(v.questions.size(), 1u);
+                EXPECT_EQ(v.questions[0].text,
+                          "/data/Init.dat\r\n" + reason + "\r\nThe settings were not read.");
+                EXPECT_EQ(v.questions[0].icon, Icon::Critical);
+                // As a file that can't be read: nothing of it is used.
+                EXPECT_EQ(t.sourcePath, "/kept");
+                EXPECT_THAT(t.extensions, IsEmpty());
+                EXPECT_EQ(t.LogStatus, "Logging: disabled");
+                EXPECT_TRUE(d.contents(path) == text) << "the file is left as it is";
+            }
+        }
+    }
+}
+
+// Lines after the empty line that ends the extension list are never read, so
+// a long line there is no reason to refuse the file.
+TEST_F(SettingsFileTest, NothingAfterTheExtensionListIsRead) {
+    initDat({"1.txt", "", std::string(kMaxLineBytes + 1, 'x')});
+    ReadInitFile(s);
+    EXPECT_THAT(view.questions, IsEmpty());
+    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
+}
+
+TEST_F(SettingsFileTest, SettingsWithALineOver64KBAreNotWritten) {
+    disk.addFile("/data/Init.dat", "old settings");
+    s.sourcePath = "/" + std::string(kMaxLineBytes, 's');
+    const Status st = WriteInitFile(s);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().what,
+              "line 1 is longer than 65536 bytes: \"/" + std::string(199, 's') + "\"...");
+    EXPECT_EQ(disk.contents("/data/Init.dat"), "old settings");
+    s.sourcePath.pop_back();  // at the limit
+    EXPECT_TRUE(WriteInitFile(s));
+}
+
+// An unattended start never makes copies without the list it names: a list
+// that can't be read ends it as a settings file that can't be read does.
+TEST_F(SettingsFileTest, AnUnattendedStartEndsWhenItsListCanNotBeRead) {
+    const std::string longLine = std::string(kMaxLineBytes + 1, 'J') + "|X";
+    const struct {
+        const char* name;
+        std::string list;
+        bool unreadable;
+        std::string why;
+    } cases[] = {
+        {"a line over 64 KB", "a|b\r\n" + longLine + "\r\nc|d||\r\n", false,
+         "line 2 is longer than 65536 bytes: \"" + std::string(200, 'J') + "\"..."},
+        {"no permission", "a|b\r\n", true, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnreadableFileDisk d;
+        d.addFolder("/data");
+        d.addFile("/cfg/run.dat", crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=|",
+                                             "jok=*", "1.txt"}));
+        d.addFile("/lists/list.txt", c.list);
+        if (c.unreadable) d.unreadable = "/lists/list.txt";
+        FakeMainView v;
+        RecordingEditorView e;
+        SessionServices io = services();
+        io.disk = &d;
+        io.view = &v;
+        io.editor = &e;
+        Session t(io);
+        t.CommandLine_SET = true;
+        t.gInitFile = "/cfg/run.dat";
+        const std::string ended = ReadInitFile(t);
+        const std::string logged =
+            "Substitutiebestand kan niet worden gelezen: /lists/list.txt: " + c.why;
+        EXPECT_EQ(ended, logged);
+        EXPECT_TRUE(t.Beeindigd);
+        EXPECT_EQ(d.contents("/data/Quillmask.log"), "\"22:13:20 " + logged + "\"\r\n");
+        EXPECT_EQ(t.rows, (ReplacementRows{{}}));  // nothing loaded
+        EXPECT_EQ(e.shown, 0);
+        EXPECT_TRUE(d.contents("/lists/list.txt") == c.list);
+    }
 }
 
 TEST_F(SettingsFileTest, ImportsAndAppliesTheNamedListWhileReading) {

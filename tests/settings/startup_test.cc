@@ -55,11 +55,13 @@ TEST_F(StartupTest, TheEnvironmentIsRead) {
 }
 
 TEST_F(StartupTest, AMissingNamedSettingsFileEndsTheProgram) {
-    EXPECT_EQ(startUp(s, {}, "-if /cfg/none.dat"), StartupMode::Ended);
+    std::string ended;
+    EXPECT_EQ(startUp(s, {}, "-if /cfg/none.dat", nullptr, &ended), StartupMode::Ended);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_EQ(view.closed, 1);
     EXPECT_EQ(logLines(),
               std::vector<std::string>{"Initialisatiebestand bestaat niet: /cfg/none.dat"});
+    EXPECT_EQ(ended, "Initialisatiebestand bestaat niet: /cfg/none.dat");  // for the front
 }
 
 TEST_F(StartupTest, AnUnattendedStartRunsAtOnceWithoutADelay) {
@@ -100,6 +102,8 @@ TEST_F(StartupTest, ExitDuringTheDelayStartsNoRun) {
     EXPECT_EQ(runUnattended(s), RunOutcome::Ended);
     EXPECT_FALSE(disk.has("/out"));
     EXPECT_FALSE(disk.has("/data/Init.dat"));  // OK was never pressed
+    EXPECT_EQ(view.timedYields, 3);            // the wait ends with the Exit
+    EXPECT_EQ(view.history(Label::TotalFiles), std::vector<std::string>{"Momentje..."});
 }
 
 TEST_F(StartupTest, WorkerThreadsComeFromTheOptionTheEnvironmentOrTheCores) {
