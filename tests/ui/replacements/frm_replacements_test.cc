@@ -88,6 +88,7 @@ class FrmReplacementsTest : public QObject {
     void imListOpensTheEditorAndResetKeepsTheMainWindowHidden();
     void theMainWindowsImListOpensTheEditorAndItsExitClosesIt();
     void saveThenImportGivesTheSameRows();
+    void rowsThatAreNoUtf8KeepTheirBytesInTheBoxes();
     void saveAsksBeforeReplacingAFile();
     void importShowsOneMomentPleaseAndCancelLeavesOneRow();
     void aLongListImportsScrollsAndApplies();
@@ -528,6 +529,20 @@ void FrmReplacementsTest::saveThenImportGivesTheSameRows() {
     clickButton("cmdSaveList");
     QCOMPARE(dialogs->saves.back().initDir, std::string("/lists"));
     QCOMPARE(dialogs->saves.back().fileName, std::string("round.txt"));
+}
+
+// The boxes show a stand-in for a byte that is no UTF-8; the row keeps it, and
+// the list saved again holds the bytes it was read from.
+void FrmReplacementsTest::rowsThatAreNoUtf8KeepTheirBytesInTheBoxes() {
+    const std::string list = "Jos\xe9|X\r\nJan|\xff\xfe\r\na|b||\r\n";
+    disk->addFile("/lists/latin1.txt", list);
+    dialogs->answer("/lists/latin1.txt");
+    clickButton("cmdImport");
+    QCOMPARE(s->rows, (ReplacementRows{{"Jos\xe9", "X"}, {"Jan", "\xff\xfe"}, {"a", "b"}}));
+    QCOMPARE(left(0)->text(), QString("Jos") + QChar(0xFFFD));
+    dialogs->answer("/lists/again.txt");
+    clickButton("cmdSaveList");
+    QCOMPARE(disk->contents("/lists/again.txt"), list);
 }
 
 void FrmReplacementsTest::saveAsksBeforeReplacingAFile() {
