@@ -1,22 +1,10 @@
 #include "settings/text_lines.h"
 
+#include <vector>
+
 #include "platform/codepage.h"
 
 namespace qm {
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.push_back(text.substr(from, i - from));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        from = i + 1;
-    }
-    if (from < text.size()) lines.push_back(text.substr(from));
-    return lines;
-}
 
 size_t characterCount(std::string_view text) {
     size_t n = 0;
