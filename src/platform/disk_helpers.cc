@@ -30,6 +30,29 @@ std::string parentFolder(const std::string& path) {
 
 }  // namespace
 
+bool sameFileUnchanged(const FileInfo& a, const FileInfo& b) {
+    return a.kind == b.kind && a.id == b.id && a.size == b.size && a.mtime == b.mtime &&
+           a.ctime == b.ctime;
+}
+
+Result<size_t> InputFile::readAt(uint64_t, void*, size_t) {
+    return ioErrorFromErrno(ENOTSUP);
+}
+
+FileInfo InputFile::info() {
+    return {};
+}
+
+Result<std::pair<uint64_t, uint64_t>> InputFile::dataAfter(uint64_t offset) {
+    const uint64_t size = info().size;
+    if (offset >= size) return std::pair{size, size};
+    return std::pair{offset, size};
+}
+
+Result<ExtendedAttributes> InputFile::extendedAttributes() {
+    return ExtendedAttributes{};
+}
+
 Result<std::unique_ptr<InputFile>> Disk::openReadAt(const std::string& path, uint64_t offset) {
     auto in = openRead(path);
     if (!in) return in.error();
