@@ -91,6 +91,42 @@ Result<uint64_t> folderSize(Disk& disk, const std::string& path) {
     return total;
 }
 
+Result<uint64_t> folderSize(Folder& folder) {
+    auto top = folder.list();
+    if (!top) return top.error();
+    struct Frame {
+        std::unique_ptr<Folder> owned;  // null for the top folder
+        Folder* folder;
+        std::vector<DirEntry> entries;
+        size_t next = 0;
+    };
+    // Depth first, so that only the folders on the way down are open; a
+    // subfolder that can't be opened or listed counts as empty.
+    std::vector<Frame> stack;
+    stack.push_back({nullptr, &folder, std::move(*top)});
+    uint64_t total = 0;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const DirEntry& e = f.entries[f.next++];
+        if (e.kind == FileKind::File) {
+            const FileInfo info = f.folder->statAt(e.name);
+            if (info.kind == FileKind::File) total += info.size;
+        } else if (e.kind == FileKind::Folder) {
+            auto sub = f.folder->openFolder(e.name);
+            if (!sub) continue;
+            auto listed = (*sub)->list();
+            if (!listed) continue;
+            Folder* raw = sub->get();
+            stack.push_back({std::move(*sub), raw, std::move(*listed)});
+        }
+    }
+    return total;
+}
+
 Status replaceFileContents(Disk& disk, const std::string& path, std::string_view bytes) {
     FileInfo old = disk.lstat(path);
     if (old.kind == FileKind::Folder) return ioErrorFromErrno(EISDIR);
