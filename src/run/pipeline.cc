@@ -47,7 +47,7 @@ Pipeline::~Pipeline() {
 bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
     if (!pooled()) {
         const bool ok = commit(work.get());
-        if (work) discardWork(s_.disk(), *work);
+        if (work) discardWork(*work);
         return ok;
     }
     if (work) {
@@ -81,7 +81,7 @@ bool Pipeline::commitFront() {
     }
     if (step.work) {
         await(*step.work);  // a commit that did not look still owns the output
-        discardWork(s_.disk(), *step.work);
+        discardWork(*step.work);
     }
     return true;
 }
@@ -90,7 +90,7 @@ void Pipeline::await(FileWork& work) {
     if (!pooled()) {
         if (work.done.load()) return;
         FileMonitor monitor(s_);
-        performWork(s_.disk(), engine_, work, monitor);
+        performWork(engine_, work, monitor);
         work.done.store(true);
         return;
     }
@@ -122,7 +122,7 @@ void Pipeline::abandon() {
         std::unique_lock<std::mutex> lock(mutex_);
         doneCv_.wait(lock, [&] { return step.work->done.load(); });
         lock.unlock();
-        discardWork(s_.disk(), *step.work);
+        discardWork(*step.work);
     }
     pending_.clear();
 }
@@ -141,7 +141,7 @@ void Pipeline::workerLoop() {
             w->stopped = true;
         } else {
             WorkerMonitor monitor(*w, stop_);
-            performWork(s_.disk(), engine_, *w, monitor);
+            performWork(engine_, *w, monitor);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
