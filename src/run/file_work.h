@@ -35,6 +35,7 @@ struct FileWork {
     // beyond that one are borrowed from it.
     int threads = 1;
     ThreadShare* share = nullptr;
+    bool onWorker = false;  // handed to a worker thread (not done on the run's own)
 
     // What the work found.
     std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded

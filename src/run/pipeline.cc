@@ -9,6 +9,11 @@
 namespace qm {
 namespace {
 
+// A file this small costs less to transform or copy than to hand to another
+// thread, and threads that make files in one folder wait on each other in the
+// kernel: it is done on the run's own thread when its turn comes.
+constexpr uint64_t kInlineBelow = 16 * 1024;
+
 // A worker's stop check: progress for the run's thread, and the pool's stop flag.
 class WorkerMonitor : public ScanMonitor {
   public:
@@ -53,6 +58,9 @@ bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
     if (work) {
         work->threads = threads_;
         work->share = &share_;
+        work->onWorker = work->info.size >= kInlineBelow;
+    }
+    if (work && work->onWorker) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(work.get());
@@ -80,14 +88,16 @@ bool Pipeline::commitFront() {
         return false;
     }
     if (step.work) {
-        await(*step.work);  // a commit that did not look still owns the output
+        // A commit that did not look still owns the output; one of its own
+        // thread that did not look never needs it made.
+        if (step.work->onWorker) await(*step.work);
         discardWork(*step.work);
     }
     return true;
 }
 
 void Pipeline::await(FileWork& work) {
-    if (!pooled()) {
+    if (!pooled() || !work.onWorker) {
         if (work.done.load()) return;
         FileMonitor monitor(s_);
         performWork(engine_, work, monitor);
@@ -118,7 +128,7 @@ void Pipeline::abandon() {
         queue_.clear();
     }
     for (Step& step : pending_) {
-        if (!step.work) continue;
+        if (!step.work || !step.work->onWorker) continue;
         std::unique_lock<std::mutex> lock(mutex_);
         doneCv_.wait(lock, [&] { return step.work->done.load(); });
         lock.unlock();

@@ -194,7 +194,7 @@ RunOutcome cmdGo_Click(Session& s) {
         const IoError& e = !sourceRoot ? sourceRoot.error() : targetRoot.error();
         recordFailure(s, !sourceRoot ? source : target, describe("cannot open folder", e));
     } else {
-        FolderRun run{pipe, std::move(*sourceRoot), std::move(*targetRoot)};
+        FolderRun run{pipe, std::move(*sourceRoot), std::move(*targetRoot), {}, {}};
         run.sourceId = run.sourceRoot->info().id;
         run.targetId = run.targetRoot->info().id;
         run.inPlace = run.sourceId == run.targetId;
