@@ -192,7 +192,7 @@ Step handleFiles(Session& s, FolderRun& run, const std::string& folder,
 std::string openFailure(const IoError& e) {
     if (e.kind == IoError::Kind::NotRegular || e.kind == IoError::Kind::NotAFolder)
         return "not a folder any more (a link or another kind of entry)";
-    return describe("cannot open folder", e);
+    return describe("cannot list folder", e);
 }
 
 // A level's target folder, made when missing, as a real folder (never a

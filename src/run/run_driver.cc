@@ -30,13 +30,6 @@ void giveControlsBack(Session& s) {
     showControls(s);
 }
 
-// A source whose files may block when read, or change as they are read, is
-// refused before anything is made; the file system's name, or "".
-std::string pseudoSource(Session& s, const std::string& folder) {
-    auto opened = s.disk().openFolder(folder);
-    return opened ? (*opened)->pseudoFileSystem() : std::string();
-}
-
 RunOutcome refuseSource(Session& s, const std::string& source, const std::string& fs) {
     messageBox(s,
                source + "\r\nThe source lies on the pseudo file system " + fs +
@@ -141,8 +134,17 @@ RunOutcome cmdGo_Click(Session& s) {
     RunOutcome outcome = RunOutcome::Completed;
     if (!source.empty() && Check_File(s.disk(), source)) {
         // An empty target would name no file: treated as a missing one.
+        // A source whose files may block when read, or change as they are read,
+        // is refused before anything is made.
         const std::string folder = parentFolderName(source, s.io.paths.separator);
-        if (std::string fs = pseudoSource(s, folder.empty() ? "." : folder); !fs.empty())
+        auto opened = s.disk().openFolder(folder.empty() ? "." : folder);
+        if (!opened) {
+            recordFailure(s, source, describe("cannot read", opened.error()));
+            reportFailures(s);
+            pointerDefault(s);
+            return RunOutcome::CompletedWithFailures;
+        }
+        if (std::string fs = (*opened)->pseudoFileSystem(); !fs.empty())
             return refuseSource(s, source, fs);
         if (target.empty() && !ensureTarget(s, target, outcome)) return outcome;
         const auto engine = Engine::compile(s.table, s.gJoker);
@@ -176,7 +178,13 @@ RunOutcome cmdGo_Click(Session& s) {
         return RunOutcome::SourceMissing;
     }
 
-    if (std::string fs = pseudoSource(s, source); !fs.empty()) return refuseSource(s, source, fs);
+    // Both roots are opened once: whatever happens to their paths during the
+    // run, nothing is read outside the one or written outside the other.
+    auto sourceRoot = s.disk().openFolder(source);
+    if (sourceRoot) {
+        if (std::string fs = (*sourceRoot)->pseudoFileSystem(); !fs.empty())
+            return refuseSource(s, source, fs);
+    }
     if (!ensureTarget(s, target, outcome)) return outcome;
 
     s.N_Files_Done.set(0);
@@ -186,9 +194,6 @@ RunOutcome cmdGo_Click(Session& s) {
 
     const auto engine = Engine::compile(s.table, s.gJoker);
     Pipeline pipe(s, *engine, s.workerThreads);
-    // Both roots are opened once: whatever happens to their paths during the
-    // run, nothing is read outside the one or written outside the other.
-    auto sourceRoot = s.disk().openFolder(source);
     auto targetRoot = sourceRoot ? s.disk().openFolder(target) : sourceRoot.error();
     if (!sourceRoot || !targetRoot) {
         const IoError& e = !sourceRoot ? sourceRoot.error() : targetRoot.error();

@@ -346,8 +346,8 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     QVERIFY(h.s->Beeindigd);
     QVERIFY(!h.window.isVisible());
     QVERIFY(!h.options->isVisible());
-    // Exit came while output was being written: only temporary files, nothing in place.
-    QVERIFY(!outputDuringExit.isEmpty());
+    // Exit came while output was being written: nothing in place (the output
+    // has no name yet, or a temporary one where the file system can't do without).
     for (const QString& name : outputDuringExit) QVERIFY2(name.startsWith(".qm"), qPrintable(name));
     // Nothing partial and nothing temporary is left, and the run went no further.
     // On the window's thread the file under way is dropped; a worker that had
