@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -536,6 +537,10 @@ struct Kind {
     const char* name;
     std::function<std::unique_ptr<World>()> make;
 };
+
+void PrintTo(const Kind& kind, std::ostream* os) {
+    *os << kind.name;
+}
 
 class DiskConformance : public ::testing::TestWithParam<Kind> {};
 
