@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "platform/disk.h"
+#include "platform/stop_signal.h"
 
 namespace qm {
 namespace {
@@ -11,6 +12,7 @@ std::atomic<int> raised{0};
 
 void onSignal(int signo) {
     raised.store(signo);
+    requestStop(signo);
 }
 
 }  // namespace
@@ -35,6 +37,7 @@ int exitStatusFor(RunOutcome outcome) {
         case RunOutcome::CompletedWithFailures:
             return 1;
         case RunOutcome::SourceMissing:
+        case RunOutcome::SourceRefused:
         case RunOutcome::TargetDeclined:
         case RunOutcome::TargetNotCreated:
             return 3;

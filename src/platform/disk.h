@@ -34,7 +34,8 @@ struct FileInfo {
     uint32_t owner = 0, group = 0;
 };
 
-// The same file, unchanged: same id, size, modification and change time.
+// The same file, unchanged: same id, size, modification and change time (the
+// change time only for a file with one name).
 bool sameFileUnchanged(const FileInfo& a, const FileInfo& b);
 
 // Extended attributes (ACLs among them), name and value.

@@ -31,8 +31,10 @@ std::string parentFolder(const std::string& path) {
 }  // namespace
 
 bool sameFileUnchanged(const FileInfo& a, const FileInfo& b) {
-    return a.kind == b.kind && a.id == b.id && a.size == b.size && a.mtime == b.mtime &&
-           a.ctime == b.ctime;
+    if (a.kind != b.kind || a.id != b.id || a.size != b.size || a.mtime != b.mtime) return false;
+    // What happens to a file's other names (a link made or removed, in place
+    // by this very run) moves its change time too.
+    return a.ctime == b.ctime || a.links > 1 || b.links > 1;
 }
 
 Result<size_t> InputFile::readAt(uint64_t, void*, size_t) {

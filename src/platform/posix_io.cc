@@ -173,8 +173,8 @@ Result<ExtendedAttributes> PosixInput::extendedAttributes() {
         const std::string name = names->c_str() + at;
         at += name.size() + 1;
         if (name.empty()) continue;
-        auto value = grownBuffer(
-            [&](char* b, size_t n) { return ::fgetxattr(fd_, name.c_str(), b, n); });
+        auto value =
+            grownBuffer([&](char* b, size_t n) { return ::fgetxattr(fd_, name.c_str(), b, n); });
         if (!value) {
             if (value.error().code == ENODATA) continue;  // gone since it was listed
             return value.error();

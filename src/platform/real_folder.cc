@@ -170,8 +170,8 @@ class PosixNewFile : public NewFile {
         if (temp_.empty()) {
             // Straight to its name where nothing is there yet.
             if (Status s = fillSize(); !s) return s;
-            if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, target.c_str(),
-                         AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, target.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
                 Status closed = closeFd(std::exchange(fd_, -1));
                 if (!closed) (void)::unlinkat(dirfd_, target.c_str(), 0);
                 return closed;
@@ -315,7 +315,8 @@ class PosixFolder : public Folder {
         if (dirfd < 0) return lastError();
         if (canLinkUnnamed()) {
             int fd = ::openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, m);
-            if (fd >= 0) return std::unique_ptr<NewFile>(std::make_unique<PosixNewFile>(fd, dirfd, ""));
+            if (fd >= 0)
+                return std::unique_ptr<NewFile>(std::make_unique<PosixNewFile>(fd, dirfd, ""));
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 IoError e = lastError();
                 ::close(dirfd);
@@ -324,8 +325,8 @@ class PosixFolder : public Folder {
         }
         for (int attempt = 0;; ++attempt) {
             std::string name = tempName();
-            int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              m);
+            int fd = ::openat(fd_, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m);
             if (fd >= 0)
                 return std::unique_ptr<NewFile>(
                     std::make_unique<PosixNewFile>(fd, dirfd, std::move(name)));

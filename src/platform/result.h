@@ -16,7 +16,7 @@ struct IoError {
         AlreadyExists,
         NotAFolder,
         IsAFolder,
-        NotRegular,  // a link, FIFO, device or socket where a plain file was expected
+        NotRegular,   // a link, FIFO, device or socket where a plain file was expected
         Changed,      // not the file that was read any more
         Interrupted,  // a stop was asked for while waiting
         Other,

@@ -19,7 +19,7 @@ bool stopRequested() {
     return gStopSignal.load(std::memory_order_relaxed) != 0;
 }
 
-int stopSignal() {
+int stopSignalNumber() {
     const int s = gStopSignal.load(std::memory_order_relaxed);
     return s < 0 ? 0 : s;
 }

@@ -8,6 +8,6 @@ namespace qm {
 void requestStop(int signal);
 // Whether a stop was asked for, and by which signal (0: none).
 bool stopRequested();
-int stopSignal();
+int stopSignalNumber();
 
 }  // namespace qm

@@ -1,10 +1,11 @@
 #include "run/folder_walk.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/engine.h"
 #include "run/failures.h"
-#include "run/file_copy.h"
+#include "run/file_work.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/pipeline.h"
@@ -69,11 +70,16 @@ Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cau
         }));
 }
 
-// Makes the output of a finished work the target.
-void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& target) {
-    const CopyResult moved = moveIntoPlace(s.disk(), w.tempPath, target);
-    w.tempPath.clear();
-    if (!moved.ok) recordFailure(s, target, moved.cause);
+// Makes the output of a finished work the target; a file with other names
+// is noted, since those names still hold the original bytes.
+void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& path,
+                       const std::string& target) {
+    const Placed placed = placeWork(w);
+    if (!placed.cause.empty()) {
+        recordFailure(s, placed.sourceChanged ? path : target, placed.cause);
+        return;
+    }
+    if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
 }
 
 enum class Outcome { Done, Failed, End };
@@ -93,8 +99,10 @@ Outcome awaitOutcome(Session& s, Pipeline& pipe, FileWork& w, const std::string&
 
 // One file of a level; levelTarget is the level's target folder. What can run
 // elsewhere goes to a worker; the rest is the commit, in walk order.
-Step handleFile(Session& s, FolderRun& run, const std::string& folder, const DirEntry& entry,
-                const std::string& levelTarget, bool topLevel) {
+Step handleFile(Session& s, FolderRun& run, const std::string& folder,
+                const std::shared_ptr<Folder>& sourceDir, const DirEntry& entry,
+                const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
+                bool topLevel) {
     std::string path = joinPath(folder, entry.name, s.io.paths);
     if (s.Beeindigd) return Step::StopPass;
     if (entry.kind != FileKind::File) {  // links and special files are never opened
@@ -109,7 +117,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
     const bool admitted = extensionAdmitted(s.extensions, entry.name);
     std::string target = joinPath(levelTarget, entry.name, s.io.paths);
     if (!topLevel) target = Normaliseer(s, target);
-    const FileInfo info = s.disk().lstat(path);
+    const FileInfo info = sourceDir->statAt(entry.name);
     const Admission admission =
         admitted ? decideAdmission(s, entry.name, folder, info) : Admission::Declined;
 
@@ -117,9 +125,12 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
     if ((admitted && admission == Admission::Admitted) || (!admitted && !run.inPlace)) {
         work = std::make_unique<FileWork>();
         work->kind = admitted ? FileWork::Kind::Transform : FileWork::Kind::Copy;
+        work->sourceFolder = sourceDir;
+        work->name = entry.name;
         work->source = path;
         work->info = info;
-        work->targetFolder = levelTarget;
+        work->targetFolder = targetDir;
+        work->inPlace = run.inPlace;
     }
 
     Pipeline& pipe = run.pipe;
@@ -140,7 +151,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
                 if (o == Outcome::Done) {
                     s.BytePos = int64_t(info.size);
                     showFileTransformed(s, path, w->hits);
-                    moveWorkIntoPlace(s, *w, target);
+                    moveWorkIntoPlace(s, *w, path, target);
                 }
             }
             if (s.Beeindigd) return false;
@@ -151,7 +162,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
             if (w != nullptr) {
                 const Outcome o = awaitOutcome(s, pipe, *w, path);
                 if (o == Outcome::End) return false;
-                if (o == Outcome::Done) moveWorkIntoPlace(s, *w, target);
+                if (o == Outcome::Done) moveWorkIntoPlace(s, *w, path, target);
             }
             s.N_Files_Skipped.increment();
         }
@@ -165,41 +176,50 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder, const Dir
 
 // The files of one listed folder, in listing order.
 Step handleFiles(Session& s, FolderRun& run, const std::string& folder,
-                 const std::vector<DirEntry>& entries, const std::string& levelTarget,
+                 const std::shared_ptr<Folder>& sourceDir, const std::vector<DirEntry>& entries,
+                 const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
                  bool topLevel) {
     for (const DirEntry& e : entries) {
         if (e.kind == FileKind::Folder) continue;
-        if (handleFile(s, run, folder, e, levelTarget, topLevel) == Step::StopPass)
+        if (handleFile(s, run, folder, sourceDir, e, levelTarget, targetDir, topLevel) ==
+            Step::StopPass)
             return Step::StopPass;
     }
     return Step::Next;
 }
 
-}  // namespace
-
-bool isWithin(const std::string& path, const std::string& folder, char sep) {
-    if (folder.empty() || path.size() < folder.size() ||
-        path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || path[folder.size()] == sep || folder.back() == sep;
+// Why a folder that was listed can't be opened as one now.
+std::string openFailure(const IoError& e) {
+    if (e.kind == IoError::Kind::NotRegular || e.kind == IoError::Kind::NotAFolder)
+        return "not a folder any more (a link or another kind of entry)";
+    return describe("cannot list folder", e);
 }
 
-namespace {
-
-// Makes sure a level's target folder exists as a real folder (never a link);
-// the cause when it can't.
-std::string prepareTargetFolder(Session& s, const std::string& path) {
-    const FileInfo here = s.disk().lstat(path);
-    if (here.kind == FileKind::Folder) return {};
-    if (here.kind == FileKind::Symlink) return "target folder is a symbolic link";
-    if (here.kind != FileKind::Missing) return "cannot create folder: a file is in the way";
-    if (Status st = s.disk().makeFolder(path); !st)
-        return describe("cannot create folder", st.error());
-    return {};
+// A level's target folder, made when missing, as a real folder (never a
+// link); the cause when it can't be had.
+Result<std::shared_ptr<Folder>> prepareTargetFolder(Folder& parent, const std::string& name,
+                                                    std::string& cause) {
+    const FileInfo here = parent.statAt(name);
+    if (here.kind == FileKind::Symlink) {
+        cause = "target folder is a symbolic link";
+    } else if (here.kind != FileKind::Missing && here.kind != FileKind::Folder) {
+        cause = "cannot create folder: a file is in the way";
+    } else if (Status st = here.kind == FileKind::Missing ? parent.makeFolder(name) : Status();
+               !st && st.error().kind != IoError::Kind::AlreadyExists) {
+        cause = describe("cannot create folder", st.error());
+    } else {
+        auto opened = parent.openFolder(name);
+        if (opened) return std::shared_ptr<Folder>(std::move(*opened));
+        cause = opened.error().kind == IoError::Kind::NotRegular
+                    ? std::string("target folder is a symbolic link")
+                    : openFailure(opened.error());
+    }
+    return IoError{IoError::Kind::Other, 0, cause};
 }
 
 void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
-               const std::vector<DirEntry>& entries);
+               const std::shared_ptr<Folder>& sourceDir, const std::shared_ptr<Folder>& targetDir,
+               const std::vector<DirEntry>& entries, std::vector<FileId>& ancestors);
 
 }  // namespace
 
@@ -210,9 +230,9 @@ bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::st
     return false;
 }
 
-void setUpProgressRange(Session& s, const std::string& source) {
+void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& source) {
     s.ProgressBar1.setMin(0);
-    auto size = folderSize(s.disk(), source);
+    auto size = folderSize(sourceRoot);
     uint64_t T = 0;
     if (size) {
         T = *size;
@@ -241,19 +261,13 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
     s.ProgressBar1.setValue(0);
     showBar(s);
     if (!s.ProgressRange_SET) {
-        setUpProgressRange(s, source);
+        setUpProgressRange(s, *run.sourceRoot, source);
         if (s.Beeindigd) return;
         s.ProgressRange_SET = true;
     }
-    if (!Check_Folder(s.disk(), target)) {
-        if (std::string cause = prepareTargetFolder(s, target); !cause.empty()) {
-            reportInOrder(s, run, target, cause);
-            return;
-        }
-    }
     s.view().yield();
     if (!run.sourceListing) {
-        auto listed = s.disk().list(source);
+        auto listed = run.sourceRoot->list();
         if (!listed) {
             run.sourceListing.emplace();
             reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
@@ -261,7 +275,7 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
         }
         run.sourceListing = std::move(*listed);
     }
-    handleFiles(s, run, source, *run.sourceListing, target, true);
+    handleFiles(s, run, source, run.sourceRoot, *run.sourceListing, target, run.targetRoot, true);
 }
 
 void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
@@ -269,21 +283,28 @@ void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
     if (s.Beeindigd) return;
     const std::string src = CollapseBackslashes(source, s.io.paths);
     const std::string tgt = CollapseBackslashes(target, s.io.paths);
-    if (!Check_Folder(s.disk(), tgt) && !prepareTargetFolder(s, tgt).empty()) return;
     if (!run.sourceListing) {
-        auto listed = s.disk().list(src);
+        auto listed = run.sourceRoot->list();
         if (!listed) return;
         run.sourceListing = std::move(*listed);
     }
-    walkLevel(s, run, src, tgt, *run.sourceListing);
+    std::vector<FileId> ancestors{run.sourceId};
+    walkLevel(s, run, src, tgt, run.sourceRoot, run.targetRoot, *run.sourceListing, ancestors);
 }
 
 namespace {
 
+// Whether a folder is one of the folders on the way down to it (a bind mount
+// can make a tree its own subfolder).
+bool isAncestor(const std::vector<FileId>& ancestors, const FileId& id) {
+    return std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
+}
+
 void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
-               const std::vector<DirEntry>& entries) {
-    const char sep = s.io.paths.separator;
+               const std::shared_ptr<Folder>& sourceDir, const std::shared_ptr<Folder>& targetDir,
+               const std::vector<DirEntry>& entries, std::vector<FileId>& ancestors) {
     const bool targetWordy = holdsSystemWord(target);
+    const uint64_t device = ancestors.back().device;
     for (const DirEntry& x : entries) {
         if (x.kind != FileKind::Folder) continue;
         s.view().yield();
@@ -291,52 +312,59 @@ void walkLevel(Session& s, FolderRun& run, const std::string& source, const std:
         const std::string xPath = joinPath(source, x.name, s.io.paths);
         const std::string xTarget = Normaliseer(s, joinPath(target, x.name, s.io.paths));
         if (xTarget.empty()) return;
+        auto failed = [&](const std::string& path, const std::string& cause) {
+            return reportInOrder(s, run, path, cause) == Step::StopPass;
+        };
         // The counterpart is made before the skip test: a skipped folder still gets one.
-        if (std::string cause = prepareTargetFolder(s, xTarget); !cause.empty()) {
-            if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
+        std::string cause;
+        auto targetChild = prepareTargetFolder(*targetDir, x.name, cause);
+        if (!targetChild) {
+            if (failed(xTarget, cause)) return;
             continue;
         }
 
-        auto canonical = s.disk().canonical(xPath);
+        auto sourceChild = sourceDir->openFolder(x.name);
+        const FileId childId = sourceChild ? (*sourceChild)->info().id : FileId{};
         const bool skip =
-            (canonical && !run.canonicalTarget.empty() && *canonical == run.canonicalTarget) ||
-            targetWordy || holdsSystemWord(xPath);
+            (sourceChild && childId == run.targetId) || targetWordy || holdsSystemWord(xPath);
         if (skip) continue;
-        if (!canonical) {
-            // Without its real path the folder might be the target itself.
-            if (reportInOrder(s, run, xPath,
-                              describe("cannot resolve folder", canonical.error())) ==
-                Step::StopPass)
-                return;
+        if (!sourceChild) {
+            if (failed(xPath, openFailure(sourceChild.error()))) return;
             continue;
         }
-
-        // With the source inside the target, a mirror folder may be the source
-        // itself: writing there would change the source tree.
-        if (run.sourceInsideTarget) {
-            auto targetCanon = s.disk().canonical(xTarget);
-            const std::string cause = !targetCanon
-                                          ? describe("cannot resolve folder", targetCanon.error())
-                                      : isWithin(*targetCanon, run.canonicalSource, sep)
-                                          ? std::string("target folder lies inside the source")
-                                          : std::string();
-            if (!cause.empty()) {
-                if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
+        // A mirror folder that is a folder of the source (the source inside the
+        // target, or a bind mount): writing there would change the source tree.
+        const FileId mirrorId = (*targetChild)->info().id;
+        if (!run.inPlace && isAncestor(ancestors, mirrorId)) {
+            if (failed(xTarget, "target folder lies inside the source")) return;
+            continue;
+        }
+        if (isAncestor(ancestors, childId)) {
+            if (failed(xPath, "folder is one of the folders that hold it")) return;
+            continue;
+        }
+        std::shared_ptr<Folder> child = std::move(*sourceChild);
+        if (childId.device != device) {
+            if (const std::string fs = child->pseudoFileSystem(); !fs.empty()) {
+                if (failed(xPath, "folder is on a pseudo file system (" + fs + ")")) return;
                 continue;
             }
         }
 
         if (s.Beeindigd) return;
-        auto listed = s.disk().list(xPath);
+        auto listed = child->list();
         if (!listed) {
-            if (reportInOrder(s, run, xPath, describe("cannot list folder", listed.error())) ==
-                Step::StopPass)
-                return;
+            if (failed(xPath, describe("cannot list folder", listed.error()))) return;
             continue;
         }
-        if (handleFiles(s, run, xPath, *listed, xTarget, false) == Step::StopPass) return;
+        if (handleFiles(s, run, xPath, child, *listed, xTarget, *targetChild, false) ==
+            Step::StopPass)
+            return;
+        ancestors.push_back(childId);
         walkLevel(s, run, CollapseBackslashes(xPath, s.io.paths),
-                  CollapseBackslashes(xTarget, s.io.paths), *listed);
+                  CollapseBackslashes(xTarget, s.io.paths), child, *targetChild, *listed,
+                  ancestors);
+        ancestors.pop_back();
         if (s.Beeindigd) return;
     }
 }

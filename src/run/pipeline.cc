@@ -9,6 +9,11 @@
 namespace qm {
 namespace {
 
+// A file this small costs less to transform or copy than to hand to another
+// thread, and threads that make files in one folder wait on each other in the
+// kernel: it is done on the run's own thread when its turn comes.
+constexpr uint64_t kInlineBelow = 16 * 1024;
+
 // A worker's stop check: progress for the run's thread, and the pool's stop flag.
 class WorkerMonitor : public ScanMonitor {
   public:
@@ -47,12 +52,15 @@ Pipeline::~Pipeline() {
 bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
     if (!pooled()) {
         const bool ok = commit(work.get());
-        if (work) discardWork(s_.disk(), *work);
+        if (work) discardWork(*work);
         return ok;
     }
     if (work) {
         work->threads = threads_;
         work->share = &share_;
+        work->onWorker = work->info.size >= kInlineBelow;
+    }
+    if (work && work->onWorker) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(work.get());
@@ -80,17 +88,19 @@ bool Pipeline::commitFront() {
         return false;
     }
     if (step.work) {
-        await(*step.work);  // a commit that did not look still owns the output
-        discardWork(s_.disk(), *step.work);
+        // A commit that did not look still owns the output; one of its own
+        // thread that did not look never needs it made.
+        if (step.work->onWorker) await(*step.work);
+        discardWork(*step.work);
     }
     return true;
 }
 
 void Pipeline::await(FileWork& work) {
-    if (!pooled()) {
+    if (!pooled() || !work.onWorker) {
         if (work.done.load()) return;
         FileMonitor monitor(s_);
-        performWork(s_.disk(), engine_, work, monitor);
+        performWork(engine_, work, monitor);
         work.done.store(true);
         return;
     }
@@ -118,11 +128,11 @@ void Pipeline::abandon() {
         queue_.clear();
     }
     for (Step& step : pending_) {
-        if (!step.work) continue;
+        if (!step.work || !step.work->onWorker) continue;
         std::unique_lock<std::mutex> lock(mutex_);
         doneCv_.wait(lock, [&] { return step.work->done.load(); });
         lock.unlock();
-        discardWork(s_.disk(), *step.work);
+        discardWork(*step.work);
     }
     pending_.clear();
 }
@@ -141,7 +151,7 @@ void Pipeline::workerLoop() {
             w->stopped = true;
         } else {
             WorkerMonitor monitor(*w, stop_);
-            performWork(s_.disk(), engine_, *w, monitor);
+            performWork(engine_, *w, monitor);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

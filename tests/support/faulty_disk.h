@@ -70,7 +70,7 @@ struct DiskOps {
     static DiskOps fileWork() {
         return DiskOps(DiskOp::OpenRead) | DiskOp::Read | DiskOp::CreateNew | DiskOp::Write |
                DiskOp::Close | DiskOp::Rename | DiskOp::MakeFolder | DiskOp::ReadWholeFile |
-               DiskOp::AppendToFile | DiskOp::OpenFolder;
+               DiskOp::AppendToFile;
     }
     // What changes the disk's contents and so can meet a full disk.
     static DiskOps writing() {
