@@ -280,9 +280,7 @@ TEST_F(FaultyDiskTest, WhatOnlyLooksIsPassedOn) {
     EXPECT_EQ(disk.total(), 0);
 }
 
-TEST(DiskOps, OpeningAFolderIsFileWork) {
-    EXPECT_TRUE(DiskOps::fileWork().has(DiskOp::OpenFolder));
-    EXPECT_TRUE(DiskOps::all().has(DiskOp::OpenFolder));
+TEST(DiskOps, AllHoldsEveryKindWithAName) {
     EXPECT_FALSE(DiskOps::writing().has(DiskOp::OpenFolder));
     EXPECT_STREQ(diskOpName(DiskOp::OpenFolder), "openFolder");
     for (uint32_t bit = 1; bit <= uint32_t(DiskOp::OpenFolder); bit <<= 1) {

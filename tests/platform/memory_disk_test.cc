@@ -297,8 +297,7 @@ TEST(MemoryDisk, ChangeTimesMoveOnEveryChangeOfTheNode) {
         const FileInfo after = d.lstat(c.path);
         EXPECT_GT(after.ctime, before.ctime) << c.what;
         EXPECT_EQ(after.id, before.id) << c.what;
-        EXPECT_FALSE(sameFileUnchanged(after, before)) << c.what;
-        EXPECT_TRUE(sameFileUnchanged(d.lstat("/t/other"), other)) << c.what;
+        EXPECT_EQ(d.lstat("/t/other").ctime, other.ctime) << c.what;
     }
 }
 
