@@ -12,7 +12,7 @@ namespace {
 // A file this small costs less to transform or copy than to hand to another
 // thread, and threads that make files in one folder wait on each other in the
 // kernel: it is done on the run's own thread when its turn comes.
-constexpr uint64_t kInlineBelow = 16 * 1024;
+constexpr uint64_t kInlineBelow = 4 * 1024;
 
 // A worker's stop check: progress for the run's thread, and the pool's stop flag.
 class WorkerMonitor : public ScanMonitor {

@@ -298,8 +298,19 @@ std::vector<InjectedFault> FaultyDisk::injected() const {
     return injected_;
 }
 
+void FaultyDisk::setHook(Hook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+}
+
 bool FaultyDisk::fails(DiskOp op, const std::string& path, const std::string& otherPath,
                        IoError* error) {
+    Hook hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = hook_;
+    }
+    if (hook) hook(op, path);
     std::lock_guard<std::mutex> lock(mutex_);
     ++total_;
     if (!plan_.ops.has(op)) return false;

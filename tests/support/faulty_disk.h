@@ -140,6 +140,11 @@ class FaultyDisk : public Disk {
     int total() const;
     // The operations failed on purpose, in order.
     std::vector<InjectedFault> injected() const;
+    // Called before every operation, on the thread that makes it, with the
+    // path it was given (for handles, the path they were opened with): a
+    // test changes the tree there, at the very point it chooses.
+    using Hook = std::function<void(DiskOp op, const std::string& path)>;
+    void setHook(Hook hook);
 
     FileInfo stat(const std::string& path) override;
     FileInfo lstat(const std::string& path) override;
@@ -168,6 +173,7 @@ class FaultyDisk : public Disk {
     int counted_ = 0;
     int total_ = 0;
     std::vector<InjectedFault> injected_;
+    Hook hook_;
 };
 
 }  // namespace qm::testing
