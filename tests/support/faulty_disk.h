@@ -65,8 +65,7 @@ struct DiskOps {
         return r;
     }
     // Opening, reading, creating, writing, closing and renaming files and
-    // opening and making folders: what moves a file's bytes or makes room for
-    // them.
+    // making folders: what moves a file's bytes or makes room for them.
     static DiskOps fileWork() {
         return DiskOps(DiskOp::OpenRead) | DiskOp::Read | DiskOp::CreateNew | DiskOp::Write |
                DiskOp::Close | DiskOp::Rename | DiskOp::MakeFolder | DiskOp::ReadWholeFile |
