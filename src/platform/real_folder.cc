@@ -192,7 +192,12 @@ class PosixNewFile : public NewFile {
         if (!plainName(name)) return badName();
         const std::string target(name);
         if (Status s = nameAndClose(); !s) return s;
-        if (!sameFileUnchanged(statEntry(dirfd_, name), expected)) {
+        const FileInfo now = statEntry(dirfd_, name);
+        if (now.kind == FileKind::Folder) {
+            dropTemp();
+            return ioErrorFromErrno(EISDIR);
+        }
+        if (now.kind != FileKind::File || !sameFileUnchanged(now, expected)) {
             dropTemp();
             return changedError();
         }
@@ -214,7 +219,7 @@ class PosixNewFile : public NewFile {
         // The temporary name now holds what was at name: the file that was
         // read, unless it was saved over in between; then it goes back.
         const FileInfo was = statEntry(dirfd_, temp_);
-        if (was.id != expected.id || was.size != expected.size || was.mtime != expected.mtime) {
+        if (was.kind != FileKind::File || was.id != expected.id || was.size != expected.size || was.mtime != expected.mtime) {
             (void)::renameat2(dirfd_, temp_.c_str(), dirfd_, target.c_str(), RENAME_EXCHANGE);
             dropTemp();
             return changedError();
