@@ -35,8 +35,6 @@ Pipeline::Pipeline(Session& s, const Engine& engine, int threads)
     : s_(s), engine_(engine), threads_(std::max(1, threads)), share_(threads - 1) {
     if (threads <= 1) return;
     window_ = size_t(threads) * 4;
-    workers_.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { workerLoop(); });
 }
 
 Pipeline::~Pipeline() {
@@ -61,6 +59,13 @@ bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
         work->onWorker = work->info.size >= kInlineBelow;
     }
     if (work && work->onWorker) {
+        // The workers start with the first file that needs one: a run of
+        // small files stays a process of one thread, which the kernel serves
+        // faster.
+        if (workers_.empty()) {
+            workers_.reserve(size_t(threads_));
+            for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { workerLoop(); });
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(work.get());

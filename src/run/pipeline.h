@@ -50,7 +50,7 @@ class Pipeline {
     };
     bool commitFront();
     void workerLoop();
-    bool pooled() const { return !workers_.empty(); }
+    bool pooled() const { return threads_ > 1; }
 
     Session& s_;
     const Engine& engine_;
