@@ -10,36 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/real_disk.h"
-#include "run/run_driver.h"
-#include "run/session.h"
-#include "support/fake_clock.h"
-#include "support/fake_main_view.h"
-#include "support/temp_folder.h"
+#include "real_run_fixture.h"
 
 namespace qm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-    fs::create_directories(fs::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-}
-
-std::string readFile(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<none>";
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
 
 struct stat statOf(const std::string& path) {
     struct stat st {};
@@ -66,42 +42,7 @@ std::string aclForUser1000() {
            entry(0x04, 4, undefined) + entry(0x10, 4, undefined) + entry(0x20, 0, undefined);
 }
 
-class RealMetadataTest : public ::testing::Test {
-  protected:
-    RealMetadataTest() : s(services()) {
-        fs::create_directories(tmp / "data");
-        clock.setNow({4'000'000'000, 0});
-        view.attach(s);
-        s.gJoker = '*';
-        s.gSeparator = "|";
-        s.rows = {{"Jan", "X"}};
-        ApplyRows(s.table, s.rows, s.gJoker);
-        s.extensions = {{".txt", true}};
-        s.chkLoggen.set(1);
-    }
-    SessionServices services() {
-        SessionServices io;
-        io.disk = &disk;
-        io.clock = &clock;
-        io.view = &view;
-        io.dataFolder = tmp / "data";
-        io.paths = kPosixPaths;
-        return io;
-    }
-    RunOutcome run(const std::string& source, const std::string& target) {
-        s.sourcePath = tmp / source;
-        s.targetPath = tmp / target;
-        armRun(s);
-        clock.advance(1);
-        return cmdGo_Click(s);
-    }
-
-    TempFolder tmp;
-    RealDisk disk;
-    FakeClock clock;
-    FakeMainView view;
-    Session s;
-};
+class RealMetadataTest : public RealRun, public ::testing::Test {};
 
 TEST_F(RealMetadataTest, NoOutputCarriesTheSetuidOrSetgidBit) {
     if (::geteuid() != 0) GTEST_SKIP() << "setuid files of another user need root";
@@ -116,8 +57,8 @@ TEST_F(RealMetadataTest, NoOutputCarriesTheSetuidOrSetgidBit) {
         {"d.txt", 01644, 0644},  // the sticky bit is not asked for on files
     };
     for (const auto& c : cases) {
-        writeFile(tmp / (std::string("src/") + c.name), "Jan", c.mode);
         const std::string path = tmp / (std::string("src/") + c.name);
+        writeFile(path, "Jan");
         ASSERT_EQ(::chown(path.c_str(), 1000, 1000), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);  // chown clears the bits
     }
@@ -135,7 +76,7 @@ TEST_F(RealMetadataTest, NoOutputCarriesTheSetuidOrSetgidBit) {
 TEST_F(RealMetadataTest, InPlaceTheReplacedFileKeepsOwnerGroupModeAttributesAndAcl) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     const std::string path = tmp / "src/a.txt";
-    writeFile(path, "Jan's letter", 04640);
+    writeFile(path, "Jan's letter");
     ASSERT_EQ(::chown(path.c_str(), 1000, 1001), 0);
     ASSERT_EQ(::chmod(path.c_str(), 04640), 0);  // chown clears it
     if (::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0)

@@ -26,7 +26,7 @@ struct RunRecord {
     std::vector<std::string> files, totals;
     std::string percentage;  // the final hit caption (the running one is shown on a beat)
     int32_t hits = 0, failures = 0;
-    std::string report;  // the last message box
+    std::string report;       // the last message box
     uint64_t opens = 0;       // files opened for reading
     uint64_t chunkReads = 0;  // reads at an offset: chunks of a large file
 };

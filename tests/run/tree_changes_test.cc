@@ -13,37 +13,13 @@
 #include <functional>
 #include <string>
 
-#include "platform/real_disk.h"
+#include "real_run_fixture.h"
 #include "run/failures.h"
-#include "run/run_driver.h"
-#include "run/session.h"
-#include "support/fake_clock.h"
-#include "support/fake_main_view.h"
-#include "support/faulty_disk.h"
-#include "support/temp_folder.h"
 
 namespace qm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-std::string readFile(const std::string& path) {
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<none>";
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
 
 // Every file below root that holds needle (links not followed).
 std::vector<std::string> filesHolding(const std::string& root, const std::string& needle) {
@@ -85,38 +61,13 @@ struct Trigger {
     }
 };
 
-class TreeChangesTest : public ::testing::TestWithParam<int> {
+class TreeChangesTest : public RealRun, public ::testing::TestWithParam<int> {
   protected:
-    TreeChangesTest() : disk(real), s(services()) {
-        fs::create_directories(tmp / "data");
-        clock.setNow({4'000'000'000, 0});  // later than any file the test makes
-        view.attach(s);
-        s.gJoker = '*';
-        s.gSeparator = "|";
-        s.rows = {{"Jan", "X"}};
-        ApplyRows(s.table, s.rows, s.gJoker);
-        s.extensions = {{".txt", true}};
-        s.chkLoggen.set(1);
-        s.workerThreads = GetParam();
-    }
-
-    SessionServices services() {
-        SessionServices io;
-        io.disk = &disk;
-        io.clock = &clock;
-        io.view = &view;
-        io.dataFolder = tmp / "data";
-        io.paths = kPosixPaths;
-        return io;
-    }
+    TreeChangesTest() { s.workerThreads = GetParam(); }
 
     RunOutcome runWith(Trigger& trigger, const std::string& source, const std::string& target) {
         disk.setHook([&trigger](DiskOp op, const std::string& path) { trigger(op, path); });
-        s.sourcePath = tmp / source;
-        s.targetPath = tmp / target;
-        armRun(s);
-        clock.advance(1);
-        const RunOutcome outcome = cmdGo_Click(s);
+        const RunOutcome outcome = run(source, target);
         disk.setHook({});
         EXPECT_TRUE(trigger.fired) << "the change was never made";
         return outcome;
@@ -132,13 +83,6 @@ class TreeChangesTest : public ::testing::TestWithParam<int> {
         for (const RunFailure& f : s.failures) out += f.path + ": " + f.cause + "\n";
         return out;
     }
-
-    TempFolder tmp;
-    RealDisk real;
-    FaultyDisk disk;
-    FakeClock clock;
-    FakeMainView view;
-    Session s;
 };
 
 // A target folder swapped for a link to a decoy, at each point of its use:
