@@ -179,13 +179,7 @@ class PosixNewFile : public NewFile {
             if (errno != EEXIST) return lastError();
         }
         if (Status s = nameAndClose(); !s) return s;
-        if (::renameat(dirfd_, temp_.c_str(), dirfd_, target.c_str()) != 0) {
-            IoError e = lastError();
-            dropTemp();
-            return e;
-        }
-        temp_.clear();
-        return {};
+        return renameTempTo(target);
     }
 
     Status replaceIf(std::string_view name, const FileInfo& expected) override {
@@ -208,18 +202,13 @@ class PosixNewFile : public NewFile {
                 return e;
             }
             // No exchange on this file system: the check above has to do.
-            if (::renameat(dirfd_, temp_.c_str(), dirfd_, target.c_str()) != 0) {
-                IoError e = lastError();
-                dropTemp();
-                return e;
-            }
-            temp_.clear();
-            return {};
+            return renameTempTo(target);
         }
         // The temporary name now holds what was at name: the file that was
         // read, unless it was saved over in between; then it goes back.
         const FileInfo was = statEntry(dirfd_, temp_);
-        if (was.kind != FileKind::File || was.id != expected.id || was.size != expected.size || was.mtime != expected.mtime) {
+        if (was.kind != FileKind::File || was.id != expected.id || was.size != expected.size ||
+            was.mtime != expected.mtime) {
             (void)::renameat2(dirfd_, temp_.c_str(), dirfd_, target.c_str(), RENAME_EXCHANGE);
             dropTemp();
             return changedError();
@@ -258,6 +247,17 @@ class PosixNewFile : public NewFile {
         Status closed = closeFd(std::exchange(fd_, -1));
         if (!closed) dropTemp();
         return closed;
+    }
+
+    // The temporary name becomes target; dropped when it can't.
+    Status renameTempTo(const std::string& target) {
+        if (::renameat(dirfd_, temp_.c_str(), dirfd_, target.c_str()) != 0) {
+            IoError e = lastError();
+            dropTemp();
+            return e;
+        }
+        temp_.clear();
+        return {};
     }
 
     void dropTemp() {
