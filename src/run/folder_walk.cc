@@ -57,19 +57,6 @@ void endOnFullDisk(Session& s, const std::string& path, const std::string& cause
 
 enum class Step { Next, StopPass };
 
-Step asStep(bool ok) {
-    return ok ? Step::Next : Step::StopPass;
-}
-
-// A failure the walk meets, made visible in walk order.
-Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
-    return asStep(
-        run.pipe.add(nullptr, [&s, path = std::move(path), cause = std::move(cause)](FileWork*) {
-            recordFailure(s, path, cause);
-            return true;
-        }));
-}
-
 // Makes the output of a finished work the target; a file with other names
 // is noted, since those names still hold the original bytes.
 void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& path,
@@ -97,81 +84,166 @@ Outcome awaitOutcome(Session& s, Pipeline& pipe, FileWork& w, const std::string&
     return Outcome::Failed;
 }
 
-// One file of a level; levelTarget is the level's target folder. What can run
-// elsewhere goes to a worker; the rest is the commit, in walk order.
+// A link or special file: counted as skipped, never opened.
+bool commitSkip(Session& s, const WalkStep& step) {
+    if (s.Beeindigd) return false;
+    s.N_Files_Skipped.increment();
+    if (s.Log_SET) gLog(s, "SKIP " + step.path);
+    showCounts(s);
+    return true;
+}
+
+// A file whose extension is marked: transformed when admitted.
+bool commitAdmitted(Session& s, Pipeline& pipe, WalkStep& step) {
+    s.N_Files_Done.increment();
+    s.Hits_Per_File.set(0);
+    if (step.admission == Admission::DeclinedCounted) countNameSkip(s, step.name);
+    if (step.admission == Admission::Admitted) {
+        if (!showFileStarting(s, step.path)) return false;
+        FileWork& w = *step.work;
+        const Outcome o = awaitOutcome(s, pipe, w, step.path);
+        if (o == Outcome::End) return false;
+        if (o == Outcome::Done) {
+            s.BytePos = int64_t(step.info.size);
+            showFileTransformed(s, step.path, w.hits);
+            moveWorkIntoPlace(s, w, step.path, step.target);
+        }
+    }
+    if (s.Beeindigd) return false;
+    s.view().setLabel(Label::Files, step.path);
+    s.view().yield();
+    return true;
+}
+
+// Any other file: copied unchanged (in place, it is already where it belongs).
+bool commitOther(Session& s, Pipeline& pipe, WalkStep& step) {
+    if (step.work) {
+        const Outcome o = awaitOutcome(s, pipe, *step.work, step.path);
+        if (o == Outcome::End) return false;
+        if (o == Outcome::Done) moveWorkIntoPlace(s, *step.work, step.path, step.target);
+    }
+    s.N_Files_Skipped.increment();
+    return true;
+}
+
+// A file's visible part, in walk order: counters, captions, progress, log,
+// placing its output. False ends the run.
+bool commitFile(Session& s, Pipeline& pipe, WalkStep& step) {
+    if (s.Beeindigd) return false;
+    s.Bytes_Done = s.Bytes_Total;
+    s.Bytes_Total.add(int64_t(step.info.size));
+    if (!step.topLevel) setBarToTotal(s);
+    if (!(step.admitted ? commitAdmitted(s, pipe, step) : commitOther(s, pipe, step)))
+        return false;
+    showCounts(s);
+    if (step.topLevel) setBarToTotal(s);
+    s.view().yield();
+    return true;
+}
+
+bool commit(Session& s, Pipeline& pipe, WalkStep& step) {
+    switch (step.kind) {
+        case WalkStep::Kind::Failure:
+            recordFailure(s, step.path, step.cause);
+            return true;
+        case WalkStep::Kind::Skip:
+            return commitSkip(s, step);
+        case WalkStep::Kind::File:
+            break;
+    }
+    return commitFile(s, pipe, step);
+}
+
+// Drops what the steps not committed have made, after stopping their works.
+void abandon(FolderRun& run) {
+    if (run.pending.empty()) return;
+    run.pipe.stop();
+    for (WalkStep& step : run.pending)
+        if (step.work) {
+            run.pipe.waitStopped(*step.work);
+            discardWork(*step.work);
+        }
+    run.pending.clear();
+}
+
+// Commits the oldest step; on false the run ends and every step left is dropped.
+bool commitFront(Session& s, FolderRun& run) {
+    WalkStep step = std::move(run.pending.front());
+    run.pending.pop_front();
+    const bool ok = commit(s, run.pipe, step);
+    if (step.work) {
+        if (!ok) run.pending.push_front(std::move(step));  // its output goes with the rest
+        // A commit that did not look still owns the output; a file of the run's
+        // own thread that it did not look at never needs to be made.
+        else if (step.work->onWorker) run.pipe.await(*step.work);
+    }
+    if (!ok) {
+        abandon(run);
+        return false;
+    }
+    if (step.work) discardWork(*step.work);
+    return true;
+}
+
+// Hands a step on: its work starts (on a worker where that pays), and the
+// oldest steps are committed while more wait than the pipeline's window.
+Step submit(Session& s, FolderRun& run, WalkStep step) {
+    if (step.work) run.pipe.start(*step.work);
+    run.pending.push_back(std::move(step));
+    while (run.pending.size() > run.pipe.window())
+        if (!commitFront(s, run)) return Step::StopPass;
+    return Step::Next;
+}
+
+// A failure the walk meets, made visible in walk order.
+Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
+    WalkStep step;
+    step.kind = WalkStep::Kind::Failure;
+    step.path = std::move(path);
+    step.cause = std::move(cause);
+    return submit(s, run, std::move(step));
+}
+
+// The work of a file, when it has one: transformed when admitted, copied when
+// not marked (in place, an unmarked file stays as it is).
+std::unique_ptr<FileWork> workFor(const FolderRun& run, const WalkStep& step,
+                                  const std::shared_ptr<Folder>& sourceDir,
+                                  const std::shared_ptr<Folder>& targetDir) {
+    const bool transform = step.admitted && step.admission == Admission::Admitted;
+    if (!transform && (step.admitted || run.inPlace)) return nullptr;
+    auto work = std::make_unique<FileWork>();
+    work->kind = transform ? FileWork::Kind::Transform : FileWork::Kind::Copy;
+    work->sourceFolder = sourceDir;
+    work->name = step.name;
+    work->source = step.path;
+    work->info = step.info;
+    work->targetFolder = targetDir;
+    work->inPlace = run.inPlace;
+    return work;
+}
+
+// One file of a level; levelTarget is the level's target folder.
 Step handleFile(Session& s, FolderRun& run, const std::string& folder,
                 const std::shared_ptr<Folder>& sourceDir, const DirEntry& entry,
                 const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
                 bool topLevel) {
-    std::string path = joinPath(folder, entry.name, s.io.paths);
     if (s.Beeindigd) return Step::StopPass;
+    WalkStep step;
+    step.path = joinPath(folder, entry.name, s.io.paths);
     if (entry.kind != FileKind::File) {  // links and special files are never opened
-        return asStep(run.pipe.add(nullptr, [&s, path](FileWork*) {
-            if (s.Beeindigd) return false;
-            s.N_Files_Skipped.increment();
-            if (s.Log_SET) gLog(s, "SKIP " + path);
-            showCounts(s);
-            return true;
-        }));
+        step.kind = WalkStep::Kind::Skip;
+        return submit(s, run, std::move(step));
     }
-    const bool admitted = extensionAdmitted(s.extensions, entry.name);
-    std::string target = joinPath(levelTarget, entry.name, s.io.paths);
-    if (!topLevel) target = Normaliseer(s, target);
-    const FileInfo info = sourceDir->statAt(entry.name);
-    const Admission admission =
-        admitted ? decideAdmission(s, entry.name, folder, info) : Admission::Declined;
-
-    std::unique_ptr<FileWork> work;
-    if ((admitted && admission == Admission::Admitted) || (!admitted && !run.inPlace)) {
-        work = std::make_unique<FileWork>();
-        work->kind = admitted ? FileWork::Kind::Transform : FileWork::Kind::Copy;
-        work->sourceFolder = sourceDir;
-        work->name = entry.name;
-        work->source = path;
-        work->info = info;
-        work->targetFolder = targetDir;
-        work->inPlace = run.inPlace;
-    }
-
-    Pipeline& pipe = run.pipe;
-    auto commit = [&s, &pipe, path, target, info, admitted, admission, topLevel,
-                   name = entry.name](FileWork* w) {
-        if (s.Beeindigd) return false;
-        s.Bytes_Done = s.Bytes_Total;
-        s.Bytes_Total.add(int64_t(info.size));
-        if (!topLevel) setBarToTotal(s);
-        if (admitted) {
-            s.N_Files_Done.increment();
-            s.Hits_Per_File.set(0);
-            if (admission == Admission::DeclinedCounted) countNameSkip(s, name);
-            if (admission == Admission::Admitted) {
-                if (!showFileStarting(s, path)) return false;
-                const Outcome o = awaitOutcome(s, pipe, *w, path);
-                if (o == Outcome::End) return false;
-                if (o == Outcome::Done) {
-                    s.BytePos = int64_t(info.size);
-                    showFileTransformed(s, path, w->hits);
-                    moveWorkIntoPlace(s, *w, path, target);
-                }
-            }
-            if (s.Beeindigd) return false;
-            s.view().setLabel(Label::Files, path);
-            s.view().yield();
-        } else {
-            // In place, an untransformed file is already where it belongs.
-            if (w != nullptr) {
-                const Outcome o = awaitOutcome(s, pipe, *w, path);
-                if (o == Outcome::End) return false;
-                if (o == Outcome::Done) moveWorkIntoPlace(s, *w, path, target);
-            }
-            s.N_Files_Skipped.increment();
-        }
-        showCounts(s);
-        if (topLevel) setBarToTotal(s);
-        s.view().yield();
-        return true;
-    };
-    return asStep(pipe.add(std::move(work), std::move(commit)));
+    step.name = entry.name;
+    step.topLevel = topLevel;
+    step.admitted = extensionAdmitted(s.extensions, entry.name);
+    step.target = joinPath(levelTarget, entry.name, s.io.paths);
+    if (!topLevel) step.target = Normaliseer(s, step.target);
+    step.info = sourceDir->statAt(entry.name);
+    step.admission =
+        step.admitted ? decideAdmission(s, entry.name, folder, step.info) : Admission::Declined;
+    step.work = workFor(run, step, sourceDir, targetDir);
+    return submit(s, run, std::move(step));
 }
 
 // The files of one listed folder, in listing order.
@@ -276,6 +348,16 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
         run.sourceListing = std::move(*listed);
     }
     handleFiles(s, run, source, run.sourceRoot, *run.sourceListing, target, run.targetRoot, true);
+}
+
+FolderRun::~FolderRun() {
+    abandon(*this);
+}
+
+bool FinishWalk(Session& s, FolderRun& run) {
+    while (!run.pending.empty())
+        if (!commitFront(s, run)) return false;
+    return true;
 }
 
 void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,

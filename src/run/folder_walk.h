@@ -5,12 +5,15 @@
 // lists each folder once, in the bytes order of the names. Both roots are
 // opened once; everything below them is reached by handle, one name at a
 // time, and folders are told apart by device and inode, never by their names.
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/disk.h"
+#include "run/file_work.h"
+#include "run/scan_file.h"
 #include "run/session.h"
 
 namespace qm {
@@ -18,15 +21,35 @@ namespace qm {
 class Engine;
 class Pipeline;
 
-// What a folder run knows beyond its two paths (which are for messages).
+// A step of the walk, made visible (committed) in walk order on the run's own
+// thread; its work, if it has one, may run on a worker meanwhile.
+struct WalkStep {
+    enum class Kind { Failure, Skip, File };
+    Kind kind = Kind::File;
+    std::string path;    // the source file, or what failed
+    std::string cause;   // for a Failure
+    std::string name;    // the entry, for a File
+    std::string target;  // the target file, for a File
+    FileInfo info;       // as the walk saw it
+    bool admitted = false;  // its extension key is marked
+    bool topLevel = false;
+    Admission admission = Admission::Declined;
+    std::unique_ptr<FileWork> work;  // none for skips, failures, and files that stay
+};
+
+// What a folder run knows beyond its two paths (which are for messages). The
+// steps the walk has handed on wait in `pending`, oldest first; whatever is
+// left of them when the run ends is dropped.
 struct FolderRun {
-    Pipeline& pipe;  // where the files' steps go, in walk order
+    ~FolderRun();
+    Pipeline& pipe;  // runs the steps' works
     std::shared_ptr<Folder> sourceRoot;
     std::shared_ptr<Folder> targetRoot;
     FileId sourceId, targetId;
     // The target is the source: untransformed files stay as they are.
     bool inPlace = false;
     std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
+    std::deque<WalkStep> pending = {};
 };
 
 // A file is admitted when "." + GetExtensie(name) equals a marked entry.
@@ -42,5 +65,7 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
 // The subfolders, depth first.
 void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
                     const std::string& target);
+// Commits every step left; false when the run stopped on the way.
+bool FinishWalk(Session& s, FolderRun& run);
 
 }  // namespace qm

@@ -38,7 +38,6 @@ Pipeline::Pipeline(Session& s, const Engine& engine, int threads)
 }
 
 Pipeline::~Pipeline() {
-    if (!pending_.empty()) abandon();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;
@@ -47,62 +46,26 @@ Pipeline::~Pipeline() {
     for (auto& t : workers_) t.join();
 }
 
-bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
-    if (!pooled()) {
-        const bool ok = commit(work.get());
-        if (work) discardWork(*work);
-        return ok;
+void Pipeline::start(FileWork& work) {
+    work.threads = threads_;
+    work.share = &share_;
+    work.onWorker = pooled() && work.info.size >= kInlineBelow;
+    if (!work.onWorker) return;
+    // The workers start with the first file that needs one: a run of small
+    // files stays a process of one thread, which the kernel serves faster.
+    if (workers_.empty()) {
+        workers_.reserve(size_t(threads_));
+        for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { workerLoop(); });
     }
-    if (work) {
-        work->threads = threads_;
-        work->share = &share_;
-        work->onWorker = work->info.size >= kInlineBelow;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(&work);
     }
-    if (work && work->onWorker) {
-        // The workers start with the first file that needs one: a run of
-        // small files stays a process of one thread, which the kernel serves
-        // faster.
-        if (workers_.empty()) {
-            workers_.reserve(size_t(threads_));
-            for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { workerLoop(); });
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(work.get());
-        }
-        workCv_.notify_one();
-    }
-    pending_.push_back({std::move(work), std::move(commit)});
-    while (pending_.size() > window_)
-        if (!commitFront()) return false;
-    return true;
-}
-
-bool Pipeline::finish() {
-    while (!pending_.empty())
-        if (!commitFront()) return false;
-    return true;
-}
-
-bool Pipeline::commitFront() {
-    Step step = std::move(pending_.front());
-    pending_.pop_front();
-    if (!step.commit(step.work.get())) {
-        pending_.push_front(std::move(step));  // its output goes with the rest
-        abandon();
-        return false;
-    }
-    if (step.work) {
-        // A commit that did not look still owns the output; one of its own
-        // thread that did not look never needs it made.
-        if (step.work->onWorker) await(*step.work);
-        discardWork(*step.work);
-    }
-    return true;
+    workCv_.notify_one();
 }
 
 void Pipeline::await(FileWork& work) {
-    if (!pooled() || !work.onWorker) {
+    if (!work.onWorker) {
         if (work.done.load()) return;
         FileMonitor monitor(s_);
         performWork(engine_, work, monitor);
@@ -121,25 +84,21 @@ void Pipeline::await(FileWork& work) {
     }
 }
 
-void Pipeline::abandon() {
+void Pipeline::stop() {
     stop_.store(true);
-    {
-        // Works not started yet are dropped; the others stop at their next check.
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (FileWork* w : queue_) {
-            w->stopped = true;
-            w->done.store(true);
-        }
-        queue_.clear();
+    // Works not begun are dropped; the others stop at their next check.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (FileWork* w : queue_) {
+        w->stopped = true;
+        w->done.store(true);
     }
-    for (Step& step : pending_) {
-        if (!step.work || !step.work->onWorker) continue;
-        std::unique_lock<std::mutex> lock(mutex_);
-        doneCv_.wait(lock, [&] { return step.work->done.load(); });
-        lock.unlock();
-        discardWork(*step.work);
-    }
-    pending_.clear();
+    queue_.clear();
+}
+
+void Pipeline::waitStopped(FileWork& work) {
+    if (!work.onWorker) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    doneCv_.wait(lock, [&] { return work.done.load(); });
 }
 
 void Pipeline::workerLoop() {

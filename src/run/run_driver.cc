@@ -206,7 +206,7 @@ RunOutcome cmdGo_Click(Session& s) {
         ScanTopFolder(s, run, source, target);
         if (s.Beeindigd) return endProgram(s);
         ScanSubFolders(s, run, source, target);
-        if (!s.Beeindigd) pipe.finish();
+        if (!s.Beeindigd) FinishWalk(s, run);
         s.ProgressRange_SET = false;
         if (s.Beeindigd) return endProgram(s);
     }
