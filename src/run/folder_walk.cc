@@ -133,8 +133,7 @@ bool commitFile(Session& s, Pipeline& pipe, WalkStep& step) {
     s.Bytes_Done = s.Bytes_Total;
     s.Bytes_Total.add(int64_t(step.info.size));
     if (!step.topLevel) setBarToTotal(s);
-    if (!(step.admitted ? commitAdmitted(s, pipe, step) : commitOther(s, pipe, step)))
-        return false;
+    if (!(step.admitted ? commitAdmitted(s, pipe, step) : commitOther(s, pipe, step))) return false;
     showCounts(s);
     if (step.topLevel) setBarToTotal(s);
     s.view().yield();
@@ -175,7 +174,8 @@ bool commitFront(Session& s, FolderRun& run) {
         if (!ok) run.pending.push_front(std::move(step));  // its output goes with the rest
         // A commit that did not look still owns the output; a file of the run's
         // own thread that it did not look at never needs to be made.
-        else if (step.work->onWorker) run.pipe.await(*step.work);
+        else if (step.work->onWorker)
+            run.pipe.await(*step.work);
     }
     if (!ok) {
         abandon(run);
@@ -289,9 +289,19 @@ Result<std::shared_ptr<Folder>> prepareTargetFolder(Folder& parent, const std::s
     return IoError{IoError::Kind::Other, 0, cause};
 }
 
-void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
-               const std::shared_ptr<Folder>& sourceDir, const std::shared_ptr<Folder>& targetDir,
-               const std::vector<DirEntry>& entries, std::vector<FileId>& ancestors);
+// A level of the walk: a source folder and its mirror, the folders above it
+// (the source root first) and whether the mirror's path holds a system word.
+struct Level {
+    const std::string& source;
+    const std::string& target;
+    const std::shared_ptr<Folder>& sourceDir;
+    const std::shared_ptr<Folder>& targetDir;
+    std::vector<FileId>& ancestors;
+    bool targetWordy = false;
+};
+
+void walkLevel(Session& s, FolderRun& run, const Level& level,
+               const std::vector<DirEntry>& entries);
 
 }  // namespace
 
@@ -371,7 +381,9 @@ void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
         run.sourceListing = std::move(*listed);
     }
     std::vector<FileId> ancestors{run.sourceId};
-    walkLevel(s, run, src, tgt, run.sourceRoot, run.targetRoot, *run.sourceListing, ancestors);
+    walkLevel(s, run,
+              Level{src, tgt, run.sourceRoot, run.targetRoot, ancestors, holdsSystemWord(tgt)},
+              *run.sourceListing);
 }
 
 namespace {
@@ -382,71 +394,80 @@ bool isAncestor(const std::vector<FileId>& ancestors, const FileId& id) {
     return std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
 }
 
-void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
-               const std::shared_ptr<Folder>& sourceDir, const std::shared_ptr<Folder>& targetDir,
-               const std::vector<DirEntry>& entries, std::vector<FileId>& ancestors) {
-    const bool targetWordy = holdsSystemWord(target);
-    const uint64_t device = ancestors.back().device;
+// A subfolder the walk goes into, with its mirror and its entries; or why not.
+struct Subfolder {
+    std::shared_ptr<Folder> source, target;
+    FileId id;
+    std::vector<DirEntry> entries;
+    bool skip = false;          // passed over without a word
+    std::string failed, cause;  // reported: what, and why
+};
+
+Subfolder failedAt(std::string path, std::string cause) {
+    Subfolder sub;
+    sub.failed = std::move(path);
+    sub.cause = std::move(cause);
+    return sub;
+}
+
+// Makes the mirror of subfolder name (before the skip test: a skipped folder
+// still gets one), opens both, and lists the source's.
+Subfolder openSubfolder(FolderRun& run, const Level& level, const std::string& name,
+                        const std::string& xPath, const std::string& xTarget) {
+    Subfolder sub;
+    std::string cause;
+    auto mirror = prepareTargetFolder(*level.targetDir, name, cause);
+    if (!mirror) return failedAt(xTarget, cause);
+    sub.target = std::move(*mirror);
+
+    auto opened = level.sourceDir->openFolder(name);
+    sub.id = opened ? (*opened)->info().id : FileId{};
+    sub.skip = (opened && sub.id == run.targetId) || level.targetWordy || holdsSystemWord(xPath);
+    if (sub.skip) return sub;
+    if (!opened) return failedAt(xPath, openFailure(opened.error()));
+    // A mirror folder that is a folder of the source (the source inside the
+    // target, or a bind mount): writing there would change the source tree.
+    if (!run.inPlace && isAncestor(level.ancestors, sub.target->info().id))
+        return failedAt(xTarget, "target folder lies inside the source");
+    if (isAncestor(level.ancestors, sub.id))
+        return failedAt(xPath, "folder is one of the folders that hold it");
+    sub.source = std::move(*opened);
+    if (sub.id.device != level.ancestors.back().device) {
+        if (const std::string fs = sub.source->pseudoFileSystem(); !fs.empty())
+            return failedAt(xPath, "folder is on a pseudo file system (" + fs + ")");
+    }
+    auto listed = sub.source->list();
+    if (!listed) return failedAt(xPath, describe("cannot list folder", listed.error()));
+    sub.entries = std::move(*listed);
+    return sub;
+}
+
+void walkLevel(Session& s, FolderRun& run, const Level& level,
+               const std::vector<DirEntry>& entries) {
     for (const DirEntry& x : entries) {
         if (x.kind != FileKind::Folder) continue;
         s.view().yield();
         if (s.Beeindigd) return;
-        const std::string xPath = joinPath(source, x.name, s.io.paths);
-        const std::string xTarget = Normaliseer(s, joinPath(target, x.name, s.io.paths));
+        const std::string xPath = joinPath(level.source, x.name, s.io.paths);
+        const std::string xTarget = Normaliseer(s, joinPath(level.target, x.name, s.io.paths));
         if (xTarget.empty()) return;
-        auto failed = [&](const std::string& path, const std::string& cause) {
-            return reportInOrder(s, run, path, cause) == Step::StopPass;
-        };
-        // The counterpart is made before the skip test: a skipped folder still gets one.
-        std::string cause;
-        auto targetChild = prepareTargetFolder(*targetDir, x.name, cause);
-        if (!targetChild) {
-            if (failed(xTarget, cause)) return;
+        Subfolder sub = openSubfolder(run, level, x.name, xPath, xTarget);
+        if (sub.skip) continue;
+        if (!sub.cause.empty()) {
+            if (reportInOrder(s, run, sub.failed, sub.cause) == Step::StopPass) return;
             continue;
         }
-
-        auto sourceChild = sourceDir->openFolder(x.name);
-        const FileId childId = sourceChild ? (*sourceChild)->info().id : FileId{};
-        const bool skip =
-            (sourceChild && childId == run.targetId) || targetWordy || holdsSystemWord(xPath);
-        if (skip) continue;
-        if (!sourceChild) {
-            if (failed(xPath, openFailure(sourceChild.error()))) return;
-            continue;
-        }
-        // A mirror folder that is a folder of the source (the source inside the
-        // target, or a bind mount): writing there would change the source tree.
-        const FileId mirrorId = (*targetChild)->info().id;
-        if (!run.inPlace && isAncestor(ancestors, mirrorId)) {
-            if (failed(xTarget, "target folder lies inside the source")) return;
-            continue;
-        }
-        if (isAncestor(ancestors, childId)) {
-            if (failed(xPath, "folder is one of the folders that hold it")) return;
-            continue;
-        }
-        std::shared_ptr<Folder> child = std::move(*sourceChild);
-        if (childId.device != device) {
-            if (const std::string fs = child->pseudoFileSystem(); !fs.empty()) {
-                if (failed(xPath, "folder is on a pseudo file system (" + fs + ")")) return;
-                continue;
-            }
-        }
-
-        if (s.Beeindigd) return;
-        auto listed = child->list();
-        if (!listed) {
-            if (failed(xPath, describe("cannot list folder", listed.error()))) return;
-            continue;
-        }
-        if (handleFiles(s, run, xPath, child, *listed, xTarget, *targetChild, false) ==
+        if (handleFiles(s, run, xPath, sub.source, sub.entries, xTarget, sub.target, false) ==
             Step::StopPass)
             return;
-        ancestors.push_back(childId);
-        walkLevel(s, run, CollapseBackslashes(xPath, s.io.paths),
-                  CollapseBackslashes(xTarget, s.io.paths), child, *targetChild, *listed,
-                  ancestors);
-        ancestors.pop_back();
+        level.ancestors.push_back(sub.id);
+        const std::string below = CollapseBackslashes(xPath, s.io.paths);
+        const std::string belowTarget = CollapseBackslashes(xTarget, s.io.paths);
+        walkLevel(s, run,
+                  Level{below, belowTarget, sub.source, sub.target, level.ancestors,
+                        holdsSystemWord(belowTarget)},
+                  sub.entries);
+        level.ancestors.pop_back();
         if (s.Beeindigd) return;
     }
 }
