@@ -73,9 +73,11 @@ TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
     const std::string run = settings("run.dat", tmp / "src", tmp / "out");
     std::filesystem::create_directories(tmp / "out");
     std::filesystem::create_directories(tmp / "seen");
+    // One thread: with several, a later file's bytes can fill the disk while an
+    // earlier one is still written, and which file meets it is a race.
     const CliRun r = inNamespace(
         "mount -t tmpfs -o size=1m quillmask-test \"$T/out\" || exit 99\n"
-        "\"$QM_CLI\" -if " +
+        "\"$QM_CLI\" --jobs 1 -if " +
         quoted(run) +
         "; s=$?\n"
         "cp -a \"$T/out/.\" \"$T/seen/\"; exit $s\n");
@@ -85,8 +87,7 @@ TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
     EXPECT_NE(r.err.find(tmp / "src/c.txt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     // The files before the full disk are whole; the one that met it and those
-    // after it are absent; nothing else is there but, with worker threads, the
-    // empty folder the walk had made ahead for the files after it.
+    // after it are absent; nothing else is there.
     std::vector<std::string> seen = treeBelow(tmp / "seen");
     std::erase(seen, "sub/");
     EXPECT_EQ(seen, (std::vector<std::string>{"a.txt", "b.bin"}));
