@@ -12,6 +12,7 @@ int exitStatusFor(RunOutcome outcome) {
         case RunOutcome::CompletedWithFailures:
             return 1;
         case RunOutcome::SourceMissing:
+        case RunOutcome::SourceRefused:
         case RunOutcome::TargetDeclined:
         case RunOutcome::TargetNotCreated:
             return 3;

@@ -12,6 +12,7 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free,
               "a signal handler may only use lock-free atomics");
 
+// The signal of the stop; -1 for a stop without one, 0 for none.
 std::atomic<int> raised{0};
 
 // The threads inside a StopInterruptible scope, by kernel thread id (0: a free
@@ -55,7 +56,7 @@ void onStopSignal(int signal, siginfo_t* info, void*) {
 
 void requestStop(int signal) noexcept {
     int none = 0;
-    raised.compare_exchange_strong(none, signal);
+    raised.compare_exchange_strong(none, signal == 0 ? -1 : signal);
 }
 
 bool stopRequested() noexcept {
@@ -63,7 +64,8 @@ bool stopRequested() noexcept {
 }
 
 int stopSignalNumber() noexcept {
-    return raised.load();
+    const int signal = raised.load();
+    return signal < 0 ? 0 : signal;
 }
 
 const std::atomic<int>& stopFlag() noexcept {

@@ -11,14 +11,15 @@
 
 namespace qm {
 
-// Records a stop for `signal`; the first one recorded is kept. Async-signal-safe.
+// Records a stop for `signal` (0: a stop that no signal asked for); the first
+// one recorded is kept. Async-signal-safe.
 void requestStop(int signal) noexcept;
 // Whether a stop was requested. Async-signal-safe.
 bool stopRequested() noexcept;
 // The signal of the stop, 0 when none was requested. Async-signal-safe.
 int stopSignalNumber() noexcept;
-// The flag behind the two (the signal's number, 0 for none), for a watcher
-// that polls it, such as the window's timer.
+// The flag behind the two (the signal's number, -1 for a stop without one, 0
+// for none), for a watcher that polls it, such as the window's timer.
 const std::atomic<int>& stopFlag() noexcept;
 // Forgets a recorded stop. For tests.
 void clearStopRequest() noexcept;

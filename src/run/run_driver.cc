@@ -30,9 +30,18 @@ void giveControlsBack(Session& s) {
     showControls(s);
 }
 
-std::string canonicalOrEmpty(Session& s, const std::string& path) {
-    auto c = s.disk().canonical(path);
-    return c ? *c : std::string();
+RunOutcome refuseSource(Session& s, const std::string& source, const std::string& fs) {
+    messageBox(s,
+               source + "\r\nThe source lies on the pseudo file system " + fs +
+                   ", whose files are not documents and may block when read.",
+               Buttons::Ok, Icon::Critical);
+    giveControlsBack(s);
+    return RunOutcome::SourceRefused;
+}
+
+void reportNotes(Session& s) {
+    const std::string report = notesReport(s);
+    if (!report.empty()) messageBox(s, report, Buttons::Ok, Icon::Information);
 }
 
 RunOutcome endProgram(Session& s) {
@@ -111,6 +120,8 @@ RunOutcome cmdGo_Click(Session& s) {
     s.Bytes_Total.set(0);
     s.failures.clear();
     s.N_Failures = 0;
+    s.notes.clear();
+    s.N_Notes = 0;
     s.controls.busyPointer = true;
     s.Log_SET = s.chkLoggen.value() == 1;
     s.controls.loggingBoxEnabled = false;
@@ -123,10 +134,23 @@ RunOutcome cmdGo_Click(Session& s) {
     RunOutcome outcome = RunOutcome::Completed;
     if (!source.empty() && Check_File(s.disk(), source)) {
         // An empty target would name no file: treated as a missing one.
+        // A source whose files may block when read, or change as they are read,
+        // is refused before anything is made.
+        const std::string folder = parentFolderName(source, s.io.paths.separator);
+        auto opened = s.disk().openFolder(folder.empty() ? "." : folder);
+        if (!opened) {
+            recordFailure(s, source, describe("cannot read", opened.error()));
+            reportFailures(s);
+            pointerDefault(s);
+            return RunOutcome::CompletedWithFailures;
+        }
+        if (std::string fs = (*opened)->pseudoFileSystem(); !fs.empty())
+            return refuseSource(s, source, fs);
         if (target.empty() && !ensureTarget(s, target, outcome)) return outcome;
         const auto engine = Engine::compile(s.table, s.gJoker);
         ScanSingleFile(s, *engine, source, target);
         reportFailures(s);
+        reportNotes(s);
         pointerDefault(s);
         return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
     }
@@ -154,6 +178,13 @@ RunOutcome cmdGo_Click(Session& s) {
         return RunOutcome::SourceMissing;
     }
 
+    // Both roots are opened once: whatever happens to their paths during the
+    // run, nothing is read outside the one or written outside the other.
+    auto sourceRoot = s.disk().openFolder(source);
+    if (sourceRoot) {
+        if (std::string fs = (*sourceRoot)->pseudoFileSystem(); !fs.empty())
+            return refuseSource(s, source, fs);
+    }
     if (!ensureTarget(s, target, outcome)) return outcome;
 
     s.N_Files_Done.set(0);
@@ -165,19 +196,19 @@ RunOutcome cmdGo_Click(Session& s) {
 
     const auto engine = Engine::compile(s.table, s.gJoker);
     Pipeline pipe(s, *engine, s.workerThreads);
-    FolderRun run{pipe, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target)};
-    run.inPlace = !run.canonicalTarget.empty() && run.canonicalTarget == run.canonicalSource;
-    run.sourceInsideTarget =
-        !run.canonicalTarget.empty() && !run.inPlace &&
-        isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
-    if (run.canonicalSource.empty() || run.canonicalTarget.empty()) {
-        // Without both real paths the walk could not keep out of its own target.
-        recordFailure(s, run.canonicalSource.empty() ? source : target, "cannot resolve folder");
+    auto targetRoot = sourceRoot ? s.disk().openFolder(target) : sourceRoot.error();
+    if (!sourceRoot || !targetRoot) {
+        const IoError& e = !sourceRoot ? sourceRoot.error() : targetRoot.error();
+        recordFailure(s, !sourceRoot ? source : target, describe("cannot open folder", e));
     } else {
+        FolderRun run{pipe, std::move(*sourceRoot), std::move(*targetRoot), {}, {}};
+        run.sourceId = run.sourceRoot->info().id;
+        run.targetId = run.targetRoot->info().id;
+        run.inPlace = run.sourceId == run.targetId;
         ScanTopFolder(s, run, source, target);
         if (s.Beeindigd) return endProgram(s);
         ScanSubFolders(s, run, source, target);
-        if (!s.Beeindigd) pipe.finish();
+        if (!s.Beeindigd) FinishWalk(s, run);
         s.ProgressRange_SET = false;
         if (s.Beeindigd) return endProgram(s);
     }
@@ -207,6 +238,7 @@ RunOutcome cmdGo_Click(Session& s) {
         gLog(s, "Verstreken tijd: " + time);
     }
     reportFailures(s);
+    reportNotes(s);
     giveControlsBack(s);
     return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
 }

@@ -120,6 +120,9 @@ struct Session {
     // Files that failed in the last run, in walk order (the first kFailuresKept).
     std::vector<RunFailure> failures;
     int32_t N_Failures = 0;
+    // Files of the last run with other names that still hold the original bytes.
+    std::vector<RunFailure> notes;
+    int32_t N_Notes = 0;
 };
 
 }  // namespace qm

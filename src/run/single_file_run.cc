@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "run/failures.h"
-#include "run/file_copy.h"
+#include "run/file_work.h"
 #include "run/path_helpers.h"
 #include "run/run_log.h"
 #include "run/scan_file.h"
@@ -55,10 +55,16 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
     s.Hits_Per_File.set(0);
     std::string targetFolder = parentFolderName(target, sep);
     if (targetFolder.empty()) targetFolder = ".";
-    const ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder);
+    // Target and source one file, whatever the paths say.
+    const FileInfo there = s.disk().stat(target);
+    const bool inPlace = there.kind == FileKind::File && there.id.known() && there.id == info.id;
+    ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder, inPlace);
     if (r.outcome == ScanOutcome::Transformed) {
-        const CopyResult moved = moveIntoPlace(s.disk(), r.tempPath, target);
-        if (!moved.ok) recordFailure(s, target, moved.cause);
+        r.work->targetName = fileNameOf(target, sep);
+        if (const Placed placed = placeWork(*r.work); !placed.cause.empty())
+            recordFailure(s, placed.sourceChanged ? r.path : target, placed.cause);
+        else if (r.work->read.links > 1)
+            noteOtherNames(s, r.path, r.work->read.links - 1);
     } else if (r.outcome == ScanOutcome::Failed) {
         recordFailure(s, r.path.empty() ? source : r.path, r.cause);
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/real_files.h"
 #include "support/temp_folder.h"
 
 namespace qm::testing {
@@ -24,23 +25,6 @@ struct CliRun {
     std::string out;
     std::string err;
 };
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Single quotes for the shell.
 inline std::string quoted(const std::string& text) {

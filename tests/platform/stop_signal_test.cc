@@ -36,6 +36,11 @@ TEST_F(StopSignalTest, TheFirstStopIsKept) {
     EXPECT_EQ(stopFlag().load(), SIGHUP);
     clearStopRequest();
     EXPECT_FALSE(stopRequested());
+    requestStop(0);  // a stop that no signal asked for
+    EXPECT_TRUE(stopRequested());
+    EXPECT_EQ(stopSignalNumber(), 0);
+    requestStop(SIGINT);
+    EXPECT_EQ(stopSignalNumber(), 0);
 }
 
 TEST_F(StopSignalTest, EachStopSignalIsRecordedAndTheProcessGoesOn) {

@@ -2,6 +2,7 @@
 // A session on an in-memory disk with a fake clock and a recording view.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,8 +26,9 @@ struct RunRecord {
     std::vector<std::string> files, totals;
     std::string percentage;  // the final hit caption (the running one is shown on a beat)
     int32_t hits = 0, failures = 0;
-    std::string report;  // the last message box
-    uint64_t opens = 0;  // files opened for reading
+    std::string report;       // the last message box
+    uint64_t opens = 0;       // files opened for reading
+    uint64_t chunkReads = 0;  // reads at an offset: chunks of a large file
 };
 
 class RunFixture : public ::testing::Test {
@@ -87,6 +89,10 @@ class RunFixture : public ::testing::Test {
         disk = MemoryDisk();
         disk.addFolder("/data");
         fill(disk);
+        std::atomic<uint64_t> chunkReads{0};
+        disk.setHook([&](const std::string& op, const std::string&) {
+            if (op == "readAt") ++chunkReads;
+        });
         view = FakeMainView();
         view.attach(s);
         s.workerThreads = threads;
@@ -105,6 +111,8 @@ class RunFixture : public ::testing::Test {
         r.failures = s.N_Failures;
         r.report = view.questions.empty() ? "" : view.questions.back().text;
         r.opens = disk.readOpens();
+        r.chunkReads = chunkReads.load();
+        disk.setHook({});
         return r;
     }
 

@@ -325,7 +325,7 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     WindowHarness h;
     h.s->workerThreads = threads;
     h.write("names.txt", "Jan|Piet\r\n");
-    const QByteArray big = QByteArray("Jan ").repeated(1 << 22);  // 16 MB
+    const QByteArray big = QByteArray("Jan ").repeated(1 << 24);  // 64 MB
     h.write("src/a-big.txt", big);
     h.write("src/b-small.txt", "Jan");
     h.write("data/Init.dat",
@@ -352,8 +352,8 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     QVERIFY(h.s->Beeindigd);
     QVERIFY(!h.window.isVisible());
     QVERIFY(!h.options->isVisible());
-    // Exit came while output was being written: only temporary files, nothing in place.
-    QVERIFY(!outputDuringExit.isEmpty());
+    // Exit came while output was being written: nothing in place (the output
+    // has no name yet, or a temporary one where the file system can't do without).
     for (const QString& name : outputDuringExit) QVERIFY2(name.startsWith(".qm"), qPrintable(name));
     // Nothing partial and nothing temporary is left, and the run went no further.
     // On the window's thread the file under way is dropped; a worker that had
@@ -362,7 +362,7 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     for (const QString& name : left) QVERIFY2(!name.startsWith(".qm"), qPrintable(name));
     QVERIFY(!left.contains(QStringLiteral("b-small.txt")));
     if (left.contains(QStringLiteral("a-big.txt")))
-        QCOMPARE(h.read("out/a-big.txt"), QByteArray("Piet ").repeated(1 << 20));
+        QCOMPARE(h.read("out/a-big.txt"), QByteArray("Piet ").repeated(1 << 24));
     if (threads == 1) QCOMPARE(left, QStringList());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
