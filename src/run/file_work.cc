@@ -140,6 +140,11 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
             w.stopped = true;
             return;
         case ScanStatus::ReadFailed:
+            // A read that a stop interrupted is the stop, not a failure of the file.
+            if (scan.error.kind == IoError::Kind::Interrupted) {
+                w.stopped = true;
+                return;
+            }
             return fail(w, "cannot read", scan.error);
         case ScanStatus::WriteFailed:
             return fail(w, "cannot write", scan.error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/stop_signal.h"
 #include "run/file_monitor.h"
 #include "run/session.h"
 
@@ -102,6 +103,8 @@ void Pipeline::waitStopped(FileWork& work) {
 }
 
 void Pipeline::workerLoop() {
+    // A signal wakes a worker blocked in a read, as it wakes the run's thread.
+    const StopInterruptible interruptible;
     for (;;) {
         FileWork* w = nullptr;
         {

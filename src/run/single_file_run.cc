@@ -30,7 +30,7 @@ std::string fileNameOf(const std::string& path, char separator) {
 void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
                     const std::string& target) {
     const char sep = s.io.paths.separator;
-    const int start = secondsSinceMidnight(s.clock().localNow());
+    const int64_t start = s.clock().runTimeNanos();
     s.ProgressBar1.visible = true;
     s.ProgressBar1.setValue(0);
     s.view().showProgress(s.ProgressBar1);
@@ -70,12 +70,10 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
     }
     s.N_Files_Done.set(1);
 
-    const int elapsed = secondsSinceMidnight(s.clock().localNow()) - start;
-    const int minutes = elapsed / 60;
-    const int seconds = elapsed - minutes * 60;
+    const Elapsed elapsed = elapsedBetween(start, s.clock().runTimeNanos());
     s.view().setLabel(Label::TotalFiles, "Scanned: 1 ");
-    s.view().setLabel(Label::Tijd,
-                      std::to_string(minutes) + " min " + std::to_string(seconds) + " sec");
+    s.view().setLabel(Label::Tijd, std::to_string(elapsed.minutes) + " min " +
+                                       std::to_string(elapsed.seconds) + " sec");
     s.view().setLabel(Label::Percentage,
                       "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
