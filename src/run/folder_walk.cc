@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/engine.h"
+#include "run/captions.h"
 #include "run/failures.h"
 #include "run/file_work.h"
 #include "run/messages.h"
@@ -40,10 +41,8 @@ void setBarToTotal(Session& s) {
 
 void showCounts(Session& s) {
     s.view().setLabel(Label::TotalFiles,
-                      "Scanned: " + std::to_string(s.N_Files_Done.value()) +
-                          "\r\nSkipped: " + std::to_string(s.N_Files_Skipped.value()));
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\n" + s.LogStatus);
+                      countsCaption(s.N_Files_Done.value(), s.N_Files_Skipped.value()));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.LogStatus));
 }
 
 // A full disk ends the run, after saying which file met it.

@@ -26,11 +26,11 @@ class Pipeline;
 struct WalkStep {
     enum class Kind { Failure, Skip, File };
     Kind kind = Kind::File;
-    std::string path;    // the source file, or what failed
-    std::string cause;   // for a Failure
-    std::string name;    // the entry, for a File
-    std::string target;  // the target file, for a File
-    FileInfo info;       // as the walk saw it
+    std::string path;       // the source file, or what failed
+    std::string cause;      // for a Failure
+    std::string name;       // the entry, for a File
+    std::string target;     // the target file, for a File
+    FileInfo info;          // as the walk saw it
     bool admitted = false;  // its extension key is marked
     bool topLevel = false;
     Admission admission = Admission::Declined;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "run/captions.h"
 #include "run/failures.h"
 #include "run/file_monitor.h"
 #include "run/path_helpers.h"
@@ -54,10 +55,8 @@ void showFileTransformed(Session& s, const std::string& path, uint64_t hits) {
     s.Hits_Per_File.addEach(hits);
     s.N_Hits.addEach(hits);
     s.view().setLabel(Label::TotalFiles,
-                      "Scanned: " + std::to_string(s.N_Files_Done.value()) +
-                          "\r\nSipped: " + std::to_string(s.N_Files_Skipped.value()));
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\n" + s.LogStatus);
+                      countsCaption(s.N_Files_Done.value(), s.N_Files_Skipped.value(), "Sipped"));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.LogStatus));
     gLog(s, path + "  ----  Hits: " + std::to_string(s.Hits_Per_File.value()));
     s.view().yield();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "run/captions.h"
 #include "run/failures.h"
 #include "run/file_work.h"
 #include "run/path_helpers.h"
@@ -72,10 +73,8 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
 
     const Elapsed elapsed = elapsedBetween(start, s.clock().runTimeNanos());
     s.view().setLabel(Label::TotalFiles, "Scanned: 1 ");
-    s.view().setLabel(Label::Tijd, std::to_string(elapsed.minutes) + " min " +
-                                       std::to_string(elapsed.seconds) + " sec");
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
+    s.view().setLabel(Label::Tijd, elapsedCaption(elapsed));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), "Done !"));
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
         s.view().showProgress(s.ProgressBar1);
     s.view().yield();
