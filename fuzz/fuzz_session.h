@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
+#include "ui/options/options_state.h"
 
 namespace qm::fuzz {
 
@@ -32,6 +33,7 @@ struct FuzzSession {
     testing::FakeClock clock;
     testing::FakeMainView view;
     Session s;
+    OptionsState options;
 };
 
 // A finding: says what broke and stops the fuzzer with the input saved.

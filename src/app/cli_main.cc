@@ -8,6 +8,7 @@
 
 #include "app/cli_args.h"
 #include "app/front.h"
+#include "app/start_up.h"
 #include "app/terminal_view.h"
 #include "platform/clock.h"
 #include "platform/data_folder.h"
@@ -17,6 +18,7 @@
 #include "run/path_helpers.h"
 #include "run/session.h"
 #include "settings/startup.h"
+#include "ui/options/options_state.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     io.view = &view;
     io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
     qm::Session s(io);
+    qm::OptionsState options;  // no options window: start-up fills it all the same
     s.workerThreads = qm::workerThreadsFor(env, args.jobs);
     view.attach(s);
 
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> problems;
     std::string ended;
-    const qm::StartupMode mode = qm::startUp(s, env, commandLine, &problems, &ended);
+    const qm::StartupMode mode = qm::startUp(s, options, env, commandLine, &problems, &ended);
     if (!problems.empty()) {
         // A mistyped switch never starts a run.
         for (const auto& p : problems) std::fprintf(stderr, "quillmask-cli: %s\n", p.c_str());

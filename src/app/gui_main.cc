@@ -12,6 +12,7 @@
 
 #include "app/cli_args.h"
 #include "app/front.h"
+#include "app/start_up.h"
 #include "platform/clock.h"
 #include "platform/data_folder.h"
 #include "platform/environment.h"
@@ -21,6 +22,7 @@
 #include "settings/startup.h"
 #include "ui/main/frm_quillmask.h"
 #include "ui/options/frm_opties.h"
+#include "ui/options/options_state.h"
 #include "ui/replacements/frm_replacements.h"
 
 namespace {
@@ -99,9 +101,10 @@ int main(int argc, char** argv) {
     io.view = &window;
     io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
     qm::Session s(io);
+    qm::OptionsState optionsState;  // the options window's, held beside the session
     s.workerThreads = qm::workerThreadsFor(env, args.jobs);
     window.attach(s, options);
-    options->attach(s);
+    options->attach(s, optionsState);
     // Made before start-up, so the start-up import fills it; gone before the session.
     qm::FrmReplacements editor(s);
     editor.attachTo(&window, window.openEditor);
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
     window.watchStopSignal(&qm::stopFlag());
     std::vector<std::string> problems;
     std::string ended;
-    const qm::StartupMode mode = qm::startUp(s, env, args.commandLine, &problems, &ended);
+    const qm::StartupMode mode =
+        qm::startUp(s, optionsState, env, args.commandLine, &problems, &ended);
     options->refresh();
     for (const auto& p : problems) std::fprintf(stderr, "quillmask: %s\n", p.c_str());
     switch (mode) {

@@ -11,7 +11,6 @@
 #include "run/counters.h"
 #include "run/main_view.h"
 #include "run/progress_bar.h"
-#include "ui/options/options_state.h"
 
 namespace qm {
 
@@ -108,7 +107,6 @@ struct Session {
     ProgressBar ProgressBar1;
     MainControls controls;
     std::string lblExtensions;
-    OptionsState options;  // the options window
 
     // Worker threads of a run: for the files of a folder run and for the chunks
     // of a large file; 1 runs everything on the run's own thread.

@@ -4,12 +4,8 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "run/main_window_logic.h"
 #include "run/session.h"
-#include "settings/command_line.h"
 #include "settings/settings_file.h"
-#include "ui/options/extension_list.h"
-#include "ui/options/options_dialog.h"
 
 namespace qm {
 
@@ -34,36 +30,6 @@ void Read_CommonFilesLocation(Session& s, const Environment& env) {
     const size_t second = value.find('\\', first + 1);
     if (second == std::string::npos) return;
     s.gCommonFilesLocation = value.substr(0, second + 1);
-}
-
-StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
-                    std::vector<std::string>* commandLineProblems, std::string* endedBecause) {
-    Read_LocalAppData(s, env);
-    Read_CommonFilesLocation(s, env);
-    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
-    s.StartDelay = 0;
-    if (s.Beeindigd) return StartupMode::Ended;
-    std::vector<std::string> problems =
-        Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
-    if (commandLineProblems != nullptr) *commandLineProblems = std::move(problems);
-    std::string ended = ReadInitFile(s);
-    if (s.Beeindigd) {
-        if (endedBecause != nullptr) *endedBecause = std::move(ended);
-        s.view().closeWindows();
-        return StartupMode::Ended;
-    }
-    // The windows' first state.
-    s.controls.goEnabled = false;
-    if (s.chkLoggen.checked())
-        chkLoggen_Click(s);
-    else
-        s.options.chkLoggenTooltip = kLoggingDisabled;
-    s.options.listVisible = false;
-    txtExtensie_KeyDown(s, 1, 0);  // a key that is no command: the count and the heading
-    s.ProgressBar1.visible = false;
-    showControls(s);
-    s.view().showProgress(s.ProgressBar1);
-    return s.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
 }
 
 int workerThreadsFor(const Environment& env, int requested) {

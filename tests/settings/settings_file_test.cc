@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/start_up.h"
 #include "settings/line_reader.h"
 #include "support/session_fixture.h"
 #include "ui/options/options_state.h"
@@ -101,7 +102,7 @@ TEST_F(SettingsFileTest, TheDataFolderAtTheRootGivesOneSeparator) {
 
 TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     initDat({"1.txt", "0.htm"});
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.sourcePath, "/in");
     EXPECT_EQ(s.targetPath, "/out");
     EXPECT_EQ(view.pathFields[Field::Source], "/in");
@@ -110,7 +111,7 @@ TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     EXPECT_EQ(s.SubstitutieFile, "/lists/list.txt");
     EXPECT_EQ(s.chkLoggen.value(), 1);
     EXPECT_EQ(s.LogStatus, "Logging: enabled");
-    EXPECT_EQ(s.options.chkLoggenTooltip, "/data/Quillmask.log");
+    EXPECT_EQ(options.chkLoggenTooltip, "/data/Quillmask.log");
     EXPECT_EQ(s.gSeparator, "|");
     EXPECT_EQ(s.gJoker, '*');
     EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked, kHtm));
@@ -119,7 +120,7 @@ TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     EXPECT_EQ(s.lblExtensions, ".txt");
     EXPECT_EQ(view.label(Label::Extensions), ".txt");
     EXPECT_EQ(view.label(Label::Files), "            ");
-    EXPECT_EQ(s.options.ListBoxCount, 2);
+    EXPECT_EQ(options.ListBoxCount, 2);
     EXPECT_FALSE(s.ReadingInitFile);
     EXPECT_FALSE(s.InitFile_SET);
     EXPECT_FALSE(s.Beeindigd);
@@ -139,7 +140,7 @@ TEST_F(SettingsFileTest, WrittenSettingsReadBackTheSame) {
     SessionServices io = services();
     io.view = &view2;
     Session t(io);
-    ReadInitFile(t);
+    applyInitFile(t, options);
     EXPECT_EQ(t.sourcePath, s.sourcePath);
     EXPECT_EQ(t.targetPath, s.targetPath);
     EXPECT_EQ(t.SubstitutieFile, s.SubstitutieFile);
@@ -154,7 +155,7 @@ TEST_F(SettingsFileTest, ANulWildcardReadsBackAsNone) {
     s.gJoker = 0;
     ASSERT_TRUE(WriteInitFile(s));
     s.gJoker = '*';
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.gJoker, 0);
 }
 
@@ -184,9 +185,9 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
     };
     const OddFile cases[] = {
         {"six lines only", six,
-         [](const Session& t) {
+         [this](const Session& t) {
              EXPECT_THAT(t.extensions, IsEmpty());
-             EXPECT_EQ(t.options.ListBoxCount, 0);
+             EXPECT_EQ(options.ListBoxCount, 0);
              EXPECT_EQ(t.N_Extension_Total, 0);
          }},
         {"an empty line ends the list", six + "1.txt\r\n\r\n1.htm\r\n",
@@ -247,7 +248,7 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
         io.view = &v;
         Session t(io);
         t.gSeparator.assign(1, '|');
-        ReadInitFile(t);
+        applyInitFile(t, options);
         EXPECT_EQ(t.sourcePath, "/in");
         c.check(t);
     }
@@ -274,10 +275,10 @@ TEST_F(SettingsFileTest, TheLogLineIsANumberRoundedHalfToEven) {
         io.disk = &d;
         Session t(io);
         (void)t.chkLoggen.set(1);  // a refused value must uncheck
-        ReadInitFile(t);
+        applyInitFile(t, options);
         EXPECT_EQ(t.chkLoggen.value(), c.value);
         EXPECT_EQ(t.LogStatus, c.value == 1 ? "Logging: enabled" : "Logging: disabled");
-        EXPECT_EQ(t.options.chkLoggenTooltip,
+        EXPECT_EQ(options.chkLoggenTooltip,
                   c.value == 1 ? "/data/Quillmask.log" : "Logging disabled");
     }
 }
@@ -289,7 +290,7 @@ TEST_F(SettingsFileTest, MissingLinesReadAsFailedReads) {
     (void)s.chkLoggen.set(1);
     s.gJoker = '*';
     disk.addFile("/data/Init.dat", "/in\r\n");
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.sourcePath, "/in");
     EXPECT_EQ(s.targetPath, "/kept-target");
     EXPECT_EQ(s.SubstitutieFile, "/kept.txt");
@@ -305,7 +306,7 @@ TEST_F(SettingsFileTest, MissingLinesReadAsFailedReads) {
 TEST_F(SettingsFileTest, AnEmptyFileReadsAsAllReadsFailed) {
     s.sourcePath = "/kept";
     disk.addFile("/data/Init.dat", "");
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.sourcePath, "/kept");
     EXPECT_EQ(s.LogStatus, "Logging: disabled");
     EXPECT_EQ(s.gSeparator, "");
@@ -313,12 +314,12 @@ TEST_F(SettingsFileTest, AnEmptyFileReadsAsAllReadsFailed) {
 }
 
 TEST_F(SettingsFileTest, WithoutInitDatNothingChanges) {
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.gSeparator, "|");
     EXPECT_EQ(s.gJoker, 0);
     EXPECT_EQ(s.LogStatus, "");
     EXPECT_EQ(s.chkLoggen.value(), 0);
-    EXPECT_EQ(s.options.ListBoxCount, 0);
+    EXPECT_EQ(options.ListBoxCount, 0);
     EXPECT_EQ(view.label(Label::Files), "");
     EXPECT_THAT(view.pathFields, IsEmpty());
     EXPECT_FALSE(s.ReadingInitFile);
@@ -331,19 +332,19 @@ TEST_F(SettingsFileTest, TheReaderAddsToWhatIsThere) {
     s.N_Extension_Total = 1;
     s.lblExtensions = ".xml";
     initDat({"1.txt", "0.htm"});
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_THAT(s.extensions, ElementsAre(ExtensionEntry{".xml", true}, kTxtMarked, kHtm));
     EXPECT_EQ(s.N_Extension_Selected, 2);
     EXPECT_EQ(s.N_Extension_Total, 3);
     EXPECT_EQ(s.lblExtensions, ".xml.txt");
-    EXPECT_EQ(s.options.ListBoxCount, 3);
+    EXPECT_EQ(options.ListBoxCount, 3);
 }
 
 TEST_F(SettingsFileTest, AMissingCommandLineFileIsLoggedAndEndsTheProgram) {
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/missing.dat";
     initDat();  // the data folder's file is not read instead
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_TRUE(s.Log_SET);
     EXPECT_FALSE(s.InitFile_SET);
@@ -357,7 +358,7 @@ TEST_F(SettingsFileTest, ACommandLineFolderIsAFileThatCanNotBeRead) {
     disk.addFolder("/cfg/run.dat");
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/run.dat";
-    EXPECT_EQ(ReadInitFile(s),
+    EXPECT_EQ(applyInitFile(s, options),
               "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Is a directory");
     EXPECT_TRUE(s.Beeindigd);
 }
@@ -367,7 +368,7 @@ TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     disk.addFile("/cfg/run.dat", crlfLines({"/a", "/b", "", "log=0", "sep=;", "jok=?", "1.txt"}));
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/run.dat";
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(s.InitFile_SET);
     EXPECT_FALSE(s.Beeindigd);
     EXPECT_FALSE(s.Log_SET);
@@ -396,7 +397,7 @@ TEST_F(SettingsFileTest, ACommandLineFileThatCanNotBeReadEndsTheProgram) {
     s.io.disk = &d;
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/run.dat";
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_FALSE(s.InitFile_SET);
     EXPECT_FALSE(s.ReadingInitFile);
@@ -411,7 +412,7 @@ TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
     d.unreadable = "/data/Init.dat";
     s.io.disk = &d;
     s.gJoker = '*';
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_FALSE(s.Beeindigd);
     EXPECT_EQ(s.sourcePath, "");
     EXPECT_EQ(s.LogStatus, "Logging: disabled");
@@ -445,7 +446,7 @@ TEST_F(SettingsFileTest, PathsAndTextsKeepTheirBytes) {
         io.disk = &d;
         io.view = &v;
         Session t(io);
-        ReadInitFile(t);
+        applyInitFile(t, options);
         EXPECT_EQ(t.sourcePath, c.source);
         EXPECT_EQ(t.targetPath, c.target);
         EXPECT_EQ(v.pathFields[Field::Source], c.source);
@@ -500,7 +501,7 @@ TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
             t.CommandLine_SET = commandLine;
             t.gInitFile = path;
             t.sourcePath = "/kept";
-            const std::string ended = ReadInitFile(t);
+            const std::string ended = applyInitFile(t, options);
             // What stands on the refused line, up to its first 200 bytes.
             size_t at = 0;
             for (size_t n = 1; n < c.line; ++n) at = text.find("\r\n", at) + 2;
@@ -542,7 +543,7 @@ TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
 // a long line there is no reason to refuse the file.
 TEST_F(SettingsFileTest, NothingAfterTheExtensionListIsRead) {
     initDat({"1.txt", "", std::string(kMaxLineBytes + 1, 'x')});
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_THAT(view.questions, IsEmpty());
     EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
 }
@@ -590,7 +591,7 @@ TEST_F(SettingsFileTest, AnUnattendedStartEndsWhenItsListCanNotBeRead) {
         Session t(io);
         t.CommandLine_SET = true;
         t.gInitFile = "/cfg/run.dat";
-        const std::string ended = ReadInitFile(t);
+        const std::string ended = applyInitFile(t, options);
         const std::string logged =
             "Substitutiebestand kan niet worden gelezen: /lists/list.txt: " + c.why;
         EXPECT_EQ(ended, logged);
@@ -607,7 +608,7 @@ TEST_F(SettingsFileTest, ImportsAndAppliesTheNamedListWhileReading) {
     bool readingDuringImport = false;
     editor.onShow = [&] { readingDuringImport = s.ReadingInitFile; };
     initDat();
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(readingDuringImport);
     EXPECT_EQ(s.rows, (ReplacementRows{{"a*b", "c"}, {"d", "e"}}));
     EXPECT_EQ(s.table.N_Replacements, 2);
@@ -620,7 +621,7 @@ TEST_F(SettingsFileTest, TheListIsReadWithTheSeparatorOfTheFile) {
     disk.addFile("/lists/list.txt", "a->b\r\nc->d->->\r\n");
     disk.addFile("/data/Init.dat",
                  crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=->", "jok="}));
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
 
@@ -628,7 +629,7 @@ TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
     disk.addFile("/lists/list.txt", "a|b\r\nc|d||\r\n");
     disk.addFile("/data/Init.dat",
                  crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=", "jok="}));
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.gSeparator, "");
     EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
@@ -636,7 +637,7 @@ TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
 TEST_F(SettingsFileTest, AMissingListIsNotImportedNorApplied) {
     initDat();
     s.rows = {{"x", "y"}};
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.rows, (ReplacementRows{{"x", "y"}}));
     EXPECT_EQ(s.table.N_Replacements, 0);
     EXPECT_EQ(editor.hidden, 0);
@@ -649,7 +650,7 @@ TEST_F(SettingsFileTest, AListThatCanNotBeReadStillApplies) {
     d.addFile("/lists/list.txt", "a|b\r\n");
     d.unreadable = "/lists/list.txt";
     s.io.disk = &d;
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.rows, (ReplacementRows{{}}));
     EXPECT_EQ(s.table.N_Replacements, 1);
     EXPECT_EQ(editor.hidden, 1);

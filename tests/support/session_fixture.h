@@ -1,7 +1,8 @@
 #pragma once
 // A session as start-up leaves it before the command line and the settings
 // file: an in-memory disk with the data folder "/data", a fake clock, a
-// recording main window and a recording editor window.
+// recording main window and a recording editor window, and the options
+// window's state.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
+#include "ui/options/options_state.h"
 #include "ui/replacements/editor_view.h"
 
 namespace qm {
@@ -83,6 +85,7 @@ class SessionFixture : public ::testing::Test {
     FakeMainView view;
     RecordingEditorView editor;
     Session s;
+    OptionsState options;  // the options window's state
 };
 
 }  // namespace qm::testing

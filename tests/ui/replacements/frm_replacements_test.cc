@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/start_up.h"
 #include "run/session.h"
 #include "settings/settings_file.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
 #include "ui/main/frm_quillmask.h"
+#include "ui/options/options_state.h"
 #include "ui/replacements/fake_list_file_dialogs.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
@@ -620,7 +622,8 @@ void FrmReplacementsTest::startUpImportFillsTheEditorAndAppliesTheList() {
     disk->addFile("/lists/start.txt", "Jan#|Piet\r\nKlaas|Kees||\r\n");
     disk->addFile("/data/Init.dat",
                   "/src\r\n/dst\r\n/lists/start.txt\r\nlog=0\r\nsep=|\r\njok=#\r\n");
-    ReadInitFile(*s);
+    OptionsState options;
+    applyInitFile(*s, options);
     QCOMPARE(s->rows, (ReplacementRows{{"Jan#", "Piet"}, {"Klaas", "Kees"}}));
     QCOMPARE(s->table.N_Replacements, 2);
     QCOMPARE(s->table.JokerLeft, (std::vector<bool>{true, false}));
