@@ -1,8 +1,8 @@
 #include "app/start_up.h"
 
 #include <cstdint>
-#include <limits>
 
+#include "run/counters.h"
 #include "run/main_window_logic.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
@@ -24,10 +24,6 @@ namespace qm {
 namespace {
 
 constexpr const char* kTwelveBlanks = "            ";
-
-void increment16(int16_t& n) {
-    if (n < std::numeric_limits<int16_t>::max()) ++n;
-}
 
 // Ends start-up: the settings file named on the command line is not usable.
 std::string endWith(Session& s, const std::string& text) {
@@ -66,11 +62,11 @@ void appendExtensions(Session& s, const std::vector<ExtensionEntry>& entries) {
     bool captionGrew = false;
     for (const ExtensionEntry& e : entries) {
         if (e.marked) {
-            increment16(s.N_Extension_Selected);
+            incrementCount(s.N_Extension_Selected);
             s.lblExtensions += e.text;
             captionGrew = true;
         }
-        increment16(s.N_Extension_Total);
+        incrementCount(s.N_Extension_Total);
         s.extensions.push_back(e);
     }
     if (captionGrew) s.view().setLabel(Label::Extensions, s.lblExtensions);

@@ -6,20 +6,12 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/line_breaks.h"
 #include "run/session.h"
 #include "settings/startup.h"
 
 namespace qm {
 namespace {
-
-std::string plainLines(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
-}
 
 int64_t steadyMillis() {
     using namespace std::chrono;
@@ -59,7 +51,7 @@ void TerminalView::notice(const std::string& text) {
     clearProgress();
     // Written whole: a path from a settings file may hold a NUL byte, and the
     // text after it is the part that says what went wrong.
-    const std::string line = shown(plainLines(text)) + "\n";
+    const std::string line = shown(replaceCrLf(text, "\n")) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -86,7 +78,7 @@ const std::string& TerminalView::label(Label l) const {
 std::string TerminalView::statistics() const {
     std::string out;
     for (Label l : {Label::TotalFiles, Label::Percentage, Label::Tijd}) {
-        const std::string text = plainLines(label(l));
+        const std::string text = replaceCrLf(label(l), "\n");
         if (!text.empty()) out += text + "\n";
     }
     return out;

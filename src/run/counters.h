@@ -37,6 +37,23 @@ class Counter {
 using Counter16 = Counter<int16_t>;
 using Counter32 = Counter<int32_t>;
 
+// A plain number that counts as a Counter<T> does: the increment is skipped at
+// the maximum.
+template <class T>
+void incrementCount(T& n) {
+    Counter<T> c(n);
+    c.increment();
+    n = c.value();
+}
+
+// n things counted from 0: n, or T's maximum when n passes it.
+template <class T>
+T countOf(uint64_t n) {
+    Counter<T> c;
+    c.addEach(n);
+    return c.value();
+}
+
 // The run's byte total: the 32-bit counter the window shows and the progress
 // bar follows (an addition that would pass its limit is skipped), and beside
 // it the whole sum at 64 bits, which the run log reports: a 5 GB file is

@@ -13,6 +13,7 @@
 #include "run/path_helpers.h"
 #include "settings/line_reader.h"
 #include "settings/text_lines.h"
+#include "settings/wildcard.h"
 
 namespace qm {
 
@@ -66,7 +67,7 @@ int loggingValue(std::string_view value) {
 uint8_t wildcardCode(std::string_view value) {
     if (value.empty()) return 0;
     const auto b = static_cast<unsigned char>(value[0]);
-    return b >= 1 && b <= 127 && b != '\r' && b != '\n' ? uint8_t(b) : 0;
+    return isWildcardByte(b) ? uint8_t(b) : 0;
 }
 
 // The lines of a settings file, up to the empty line that ends its extension

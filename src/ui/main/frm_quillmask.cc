@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/line_breaks.h"
 #include "run/main_window_logic.h"
 #include "run/session.h"
 #include "settings/startup.h"
@@ -359,11 +360,7 @@ Answer FrmQuillmask::ask(const std::string& text, Buttons buttons, Icon icon) {
 
 void FrmQuillmask::notice(const std::string& text) {
     // Nobody is there to answer: the text goes to stderr (the log has it too).
-    std::string plain;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        plain += text[i];
-    }
+    const std::string plain = replaceCrLf(text, "\n");
     std::fprintf(stderr, "%s\n", plain.c_str());
     std::fflush(stderr);
 }

@@ -1,24 +1,15 @@
 #include "ui/options/extension_list.h"
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "run/counters.h"
 #include "run/session.h"
 #include "ui/options/options_state.h"
 
 namespace qm {
 
 namespace {
-
-int16_t count16(size_t n) {
-    constexpr size_t kMax = std::numeric_limits<int16_t>::max();
-    return int16_t(n > kMax ? kMax : n);
-}
-
-void increment16(int16_t& n) {
-    if (n < std::numeric_limits<int16_t>::max()) ++n;
-}
 
 // Ctrl+Enter and Ctrl+Delete, as the list and the button have them.
 void addOrRemove(Session& s, OptionsState& o, int KeyCode, int Shift, ExtensionControl from) {
@@ -30,7 +21,7 @@ void addOrRemove(Session& s, OptionsState& o, int KeyCode, int Shift, ExtensionC
 }  // namespace
 
 void updateListBoxCount(Session& s, OptionsState& o) {
-    o.ListBoxCount = count16(s.extensions.size());
+    o.ListBoxCount = countOf<int16_t>(s.extensions.size());
 }
 
 std::string FormatExtensie(Session& s, std::string_view StringIn) {
@@ -77,10 +68,10 @@ void recountExtensions(Session& s) {
     s.N_Extension_Selected = 0;
     s.lblExtensions.clear();
     for (const ExtensionEntry& e : s.extensions) {
-        increment16(s.N_Extension_Total);
+        incrementCount(s.N_Extension_Total);
         if (!e.marked) continue;
         s.lblExtensions += e.text;
-        increment16(s.N_Extension_Selected);
+        incrementCount(s.N_Extension_Selected);
     }
     s.view().setLabel(Label::Extensions, s.lblExtensions);
 }

@@ -6,18 +6,11 @@
 #include "run/run_log.h"
 #include "run/session.h"
 #include "settings/settings_file.h"
+#include "settings/wildcard.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_state.h"
 
 namespace qm {
-
-namespace {
-
-bool isWildcardByte(unsigned char b) {
-    return b >= 1 && b <= 127 && b != '\r' && b != '\n';
-}
-
-}  // namespace
 
 void Form_Activate(Session& s, OptionsState& o) {
     o.txtSeparator = s.gSeparator;
