@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "app/front.h"
-
 namespace qm {
 
 CliArgs parseCliArgs(const std::vector<std::string>& args) {
@@ -48,22 +46,6 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
         out.commandLine += rest[i];
     }
     return out;
-}
-
-std::string cliUsage() {
-    return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
-           "       quillmask-cli            (runs the Init.dat of the data folder)\n"
-           "       quillmask-cli --help | --version\n"
-           "\n"
-           "Makes the run that the settings file describes, unattended, and ends:\n"
-           "marked extensions are transformed with the replacement list, other files\n"
-           "copied unchanged into the target.\n"
-           "\n"
-           "  -if FILE    the settings file (looked for in the data folder first)\n"
-           "  -dy MS      wait MS milliseconds before the run\n"
-           "  --jobs N    worker threads (default: the machine's cores)\n"
-           "\n" +
-           exitStatusUsage();
 }
 
 }  // namespace qm

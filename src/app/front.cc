@@ -27,11 +27,43 @@ int stoppedExitStatus() {
     return sig != 0 ? 128 + sig : 0;
 }
 
-std::string exitStatusUsage() {
-    return "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, or a\n"
+namespace {
+
+// The options and the exit statuses, the same for both programs.
+std::string sharedUsage() {
+    return "  -if FILE    the settings file (looked for in the data folder first)\n"
+           "  -dy MS      wait MS milliseconds before the run\n"
+           "  --jobs N    worker threads (default: the machine's cores)\n"
+           "\n"
+           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, or a\n"
            "settings or list file missing or not readable; 3 source or target missing or\n"
            "not creatable; 4 ended by a fatal condition (full disk); 129/130/143 stopped\n"
            "by SIGHUP/SIGINT/SIGTERM (as Exit: no partial or temporary file is left).\n";
+}
+
+}  // namespace
+
+std::string usage(Program program) {
+    if (program == Program::Terminal) {
+        return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+               "       quillmask-cli            (runs the Init.dat of the data folder)\n"
+               "       quillmask-cli --help | --version\n"
+               "\n"
+               "Makes the run that the settings file describes, unattended, and ends:\n"
+               "marked extensions are transformed with the replacement list, other files\n"
+               "copied unchanged into the target.\n"
+               "\n" +
+               sharedUsage();
+    }
+    return "Usage: quillmask                          (the main window)\n"
+           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+           "       quillmask --help | --version\n"
+           "\n"
+           "With -if the program makes the run the settings file describes, with its\n"
+           "window shown and without asking anything, and ends. quillmask-cli makes the\n"
+           "same run without a display.\n"
+           "\n" +
+           sharedUsage();
 }
 
 }  // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 // What both programs' main() share: the exit statuses of an unattended run and
-// the usage's lines on them. The stop signals are platform/stop_signal.h.
+// the usage texts. The stop signals are platform/stop_signal.h.
 #include <string>
 
 #include "run/run_driver.h"
@@ -16,7 +16,13 @@ int exitStatusFor(RunOutcome outcome);
 // stop signal came before the run): 128 + the stop signal, else 0.
 int stoppedExitStatus();
 
-// The usage's closing lines on the exit statuses.
-std::string exitStatusUsage();
+enum class Program {
+    Desktop,   // quillmask
+    Terminal,  // quillmask-cli
+};
+
+// The program's usage: its forms, what it does, the options and the exit
+// statuses both programs share.
+std::string usage(Program program);
 
 }  // namespace qm

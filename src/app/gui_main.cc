@@ -12,37 +12,17 @@
 
 #include "app/cli_args.h"
 #include "app/front.h"
+#include "app/program_session.h"
 #include "app/start_up.h"
-#include "platform/clock.h"
-#include "platform/data_folder.h"
 #include "platform/environment.h"
-#include "platform/real_disk.h"
 #include "platform/stop_signal.h"
 #include "run/session.h"
 #include "settings/startup.h"
 #include "ui/main/frm_quillmask.h"
 #include "ui/options/frm_opties.h"
-#include "ui/options/options_state.h"
 #include "ui/replacements/frm_replacements.h"
 
 namespace {
-
-std::string usage() {
-    return std::string(
-               "Usage: quillmask                          (the main window)\n"
-               "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
-               "       quillmask --help | --version\n"
-               "\n"
-               "With -if the program makes the run the settings file describes, with its\n"
-               "window shown and without asking anything, and ends. quillmask-cli makes the\n"
-               "same run without a display.\n"
-               "\n"
-               "  -if FILE    the settings file (looked for in the data folder first)\n"
-               "  -dy MS      wait MS milliseconds before the run\n"
-               "  --jobs N    worker threads (default: the machine's cores)\n"
-               "\n") +
-           qm::exitStatusUsage();
-}
 
 bool hasArgument(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; ++i)
@@ -63,7 +43,7 @@ int main(int argc, char** argv) {
     qm::installStopHandlers();
     // These need no display.
     if (hasArgument(argc, argv, "--help")) {
-        std::fputs(usage().c_str(), stdout);
+        std::fputs(qm::usage(qm::Program::Desktop).c_str(), stdout);
         return 0;
     }
     if (hasArgument(argc, argv, "--version")) {
@@ -86,25 +66,18 @@ int main(int argc, char** argv) {
     // UTF-8 is used as it is (QApplication::arguments() would decode it).
     const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!args.error.empty()) {
-        std::fprintf(stderr, "quillmask: %s\n\n%s", args.error.c_str(), usage().c_str());
+        std::fprintf(stderr, "quillmask: %s\n\n%s", args.error.c_str(),
+                     qm::usage(qm::Program::Desktop).c_str());
         return 2;
     }
 
     const qm::Environment env = qm::processEnvironment();
-    qm::RealDisk disk;
-    qm::SystemClock clock;
     qm::ui::FrmQuillmask window;
     auto* options = new qm::ui::FrmOpties(&window);
-    qm::SessionServices io;
-    io.disk = &disk;
-    io.clock = &clock;
-    io.view = &window;
-    io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
-    qm::Session s(io);
-    qm::OptionsState optionsState;  // the options window's, held beside the session
-    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
+    qm::ProgramSession program(window, env, args.jobs);
+    qm::Session& s = program.s;
     window.attach(s, options);
-    options->attach(s, optionsState);
+    options->attach(s, program.options);
     // Made before start-up, so the start-up import fills it; gone before the session.
     qm::FrmReplacements editor(s);
     editor.attachTo(&window, window.openEditor);
@@ -113,7 +86,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems;
     std::string ended;
     const qm::StartupMode mode =
-        qm::startUp(s, optionsState, env, args.commandLine, &problems, &ended);
+        qm::startUp(s, program.options, env, args.commandLine, &problems, &ended);
     options->refresh();
     for (const auto& p : problems) std::fprintf(stderr, "quillmask: %s\n", p.c_str());
     switch (mode) {
@@ -133,7 +106,7 @@ int main(int argc, char** argv) {
     }
     if (!problems.empty()) {
         // A mistyped switch never starts a run.
-        std::fputs(usage().c_str(), stderr);
+        std::fputs(qm::usage(qm::Program::Desktop).c_str(), stderr);
         return 2;
     }
     if (qm::stopRequested()) return qm::stoppedExitStatus();  // before anything is made
