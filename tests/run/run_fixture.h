@@ -1,5 +1,6 @@
 #pragma once
-// A session on an in-memory disk with a fake clock and a recording view.
+// The in-memory session (support/memory_session.h) with the wildcard "*", and
+// runs on it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,9 +12,7 @@
 #include "core/replacement_table.h"
 #include "run/run_driver.h"
 #include "run/session.h"
-#include "support/fake_clock.h"
-#include "support/fake_main_view.h"
-#include "support/memory_disk.h"
+#include "support/memory_session.h"
 
 namespace qm::testing {
 
@@ -31,24 +30,9 @@ struct RunRecord {
     uint64_t chunkReads = 0;  // reads at an offset: chunks of a large file
 };
 
-class RunFixture : public ::testing::Test {
+class RunFixture : public ::testing::Test, protected MemorySession {
   protected:
-    RunFixture() : s(services()) {
-        view.attach(s);
-        disk.addFolder("/data");
-        s.gJoker = '*';
-        s.gSeparator = "|";
-    }
-
-    SessionServices services() {
-        SessionServices io;
-        io.disk = &disk;
-        io.clock = &clock;
-        io.view = &view;
-        io.dataFolder = "/data";
-        io.paths = kPosixPaths;
-        return io;
-    }
+    RunFixture() { s.gJoker = '*'; }
 
     void useRows(std::vector<ReplacementRow> rows) {
         s.rows = std::move(rows);
@@ -128,11 +112,6 @@ class RunFixture : public ::testing::Test {
         EXPECT_EQ(many.failures, one.failures) << threads;
         EXPECT_EQ(many.report, one.report) << threads;
     }
-
-    MemoryDisk disk;
-    FakeClock clock;
-    FakeMainView view;
-    Session s;
 };
 
 }  // namespace qm::testing
