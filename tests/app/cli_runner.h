@@ -82,6 +82,15 @@ inline std::vector<std::string> tempFilesBelow(const std::string& root) {
     return out;
 }
 
+// Whether a private mount namespace can be had here, and a mount made in it;
+// the reason when not.
+inline std::string mountRefusal() {
+    if (::geteuid() != 0) return "needs root for mounts";
+    if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
+        return "unshare --mount refused";
+    return "";
+}
+
 class CliCase : public ::testing::Test {
   protected:
     // A settings file for source and target with the list above, logging on,
@@ -119,6 +128,12 @@ class CliCase : public ::testing::Test {
         std::filesystem::remove(tmp / ".stdout");
         std::filesystem::remove(tmp / ".stderr");
         return r;
+    }
+
+    // Runs script in a private mount namespace; set-up steps that fail make
+    // it exit 99, the case's cue to skip.
+    CliRun inNamespace(const std::string& script) {
+        return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
     }
 
     // The run log's text.

@@ -3,29 +3,15 @@
 // pseudo file systems. Folders are told apart by device and inode, so no path
 // leads the run into its own source. Mounts are made in a private mount
 // namespace inside the test's folder and vanish with it.
-#include <unistd.h>
-
 #include "cli_runner.h"
 
 namespace qm::testing {
 namespace {
 
-class MountsTest : public CliCase {
-  protected:
-    // Runs script in a private mount namespace; exit 99 means the set-up was refused.
-    CliRun inNamespace(const std::string& script) {
-        return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
-    }
-    std::string refusal() {
-        if (::geteuid() != 0) return "needs root for mounts";
-        if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
-            return "unshare --mount refused";
-        return "";
-    }
-};
+class MountsTest : public CliCase {};
 
 TEST_F(MountsTest, ATargetThatIsABindMountOfASourceFolderIsNeverWalkedInto) {
-    if (const std::string why = refusal(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = mountRefusal(); !why.empty()) GTEST_SKIP() << why;
     writeFile(tmp / "src/a.txt", "Jan");
     writeFile(tmp / "src/sub/b.txt", "Piet");
     std::filesystem::create_directories(tmp / "out");
@@ -44,7 +30,7 @@ TEST_F(MountsTest, ATargetThatIsABindMountOfASourceFolderIsNeverWalkedInto) {
 }
 
 TEST_F(MountsTest, ATargetThatIsABindMountOfTheSourceIsAnInPlaceRun) {
-    if (const std::string why = refusal(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = mountRefusal(); !why.empty()) GTEST_SKIP() << why;
     writeFile(tmp / "src/a.txt", "Jan");
     writeFile(tmp / "src/b.bin", "Jan");
     std::filesystem::create_directories(tmp / "out");
@@ -59,7 +45,7 @@ TEST_F(MountsTest, ATargetThatIsABindMountOfTheSourceIsAnInPlaceRun) {
 }
 
 TEST_F(MountsTest, ASourceMountedInsideItselfIsWalkedOnce) {
-    if (const std::string why = refusal(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = mountRefusal(); !why.empty()) GTEST_SKIP() << why;
     writeFile(tmp / "src/a.txt", "Jan");
     std::filesystem::create_directories(tmp / "src/loop");
     const std::string run = settings("run.dat", tmp / "src", tmp / "out");

@@ -26,22 +26,8 @@ namespace {
 
 constexpr const char* kNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
-// Whether a private mount namespace can be had here, and a mount made in it.
-std::string mountRefusal() {
-    if (::geteuid() != 0) return "needs root for mounts";
-    if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
-        return "unshare --mount refused";
-    return "";
-}
-
 class RealSystemTest : public CliCase {
   protected:
-    // Runs script in a private mount namespace; set-up steps that fail make
-    // it exit 99, the case's cue to skip.
-    CliRun inNamespace(const std::string& script) {
-        return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
-    }
-
     // Sets up a run as an unprivileged user: as root, the user nobody, who is
     // let into the test's folder and may write where it must; otherwise the
     // user the tests run as. Returns why that can't be had, or "".
