@@ -46,6 +46,8 @@ struct Settings {
     // character, marked unless that character is "0". Nothing after that empty
     // line is read.
     std::vector<ExtensionEntry> extensions;
+
+    bool operator==(const Settings&) const = default;
 };
 
 // A settings file read: found is false when no plain file is at the path (the

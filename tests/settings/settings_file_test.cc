@@ -100,6 +100,46 @@ TEST_F(SettingsFileTest, TheDataFolderAtTheRootGivesOneSeparator) {
     EXPECT_EQ(initFilePath(s), "/data/Init.dat");
 }
 
+TEST_F(SettingsFileTest, TheFileIsReadAndWrittenAsAValue) {
+    disk.addFolder("/cfg");
+    disk.addFile("/cfg/run.dat", crlfLines({"/in", "/out", "/l.txt", "log=2.5", "sep=->", "jok=#",
+                                            "1.txt", "0.htm", "", "1.doc"}));
+    const SettingsRead read = ReadInitFile(disk, "/cfg/run.dat");
+    ASSERT_TRUE(read.found);
+    ASSERT_TRUE(read.settings);
+    const Settings& got = *read.settings;
+    EXPECT_EQ(got.source, "/in");
+    EXPECT_EQ(got.target, "/out");
+    EXPECT_EQ(got.listFile, "/l.txt");
+    EXPECT_EQ(got.logging, 2);
+    EXPECT_EQ(got.separator, "->");
+    EXPECT_EQ(got.joker, '#');
+    EXPECT_THAT(got.extensions, ElementsAre(kTxtMarked, kHtm));
+
+    ASSERT_TRUE(WriteInitFile(disk, "/cfg/copy.dat", got));
+    EXPECT_EQ(disk.contents("/cfg/copy.dat"),
+              crlfLines({"/in", "/out", "/l.txt", "log=2", "sep=->", "jok=#", "1.txt", "0.htm"}));
+    EXPECT_EQ(*ReadInitFile(disk, "/cfg/copy.dat").settings, got);
+
+    disk.addFile("/cfg/two.dat", "/in\r\n/out\r\n");
+    const SettingsRead two = ReadInitFile(disk, "/cfg/two.dat");
+    ASSERT_TRUE(two.settings);
+    EXPECT_EQ(two.settings->target, "/out");
+    EXPECT_EQ(two.settings->listFile, std::nullopt);  // applying it leaves the value
+
+    const struct {
+        const char* path;
+        IoError::Kind kind;
+    } none[] = {{"/cfg/none.dat", IoError::Kind::NotFound}, {"/cfg", IoError::Kind::IsAFolder}};
+    for (const auto& c : none) {
+        SCOPED_TRACE(c.path);
+        const SettingsRead r = ReadInitFile(disk, c.path);
+        EXPECT_FALSE(r.found);
+        ASSERT_FALSE(r.settings);
+        EXPECT_EQ(r.settings.error().kind, c.kind);
+    }
+}
+
 TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     initDat({"1.txt", "0.htm"});
     applyInitFile(s, options);
