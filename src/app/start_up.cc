@@ -12,6 +12,7 @@
 #include "settings/line_reader.h"
 #include "settings/settings_file.h"
 #include "settings/startup.h"
+#include "ui/main/path_fields.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_dialog.h"
 #include "ui/options/options_state.h"

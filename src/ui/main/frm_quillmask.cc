@@ -26,6 +26,7 @@
 #include "ui/main/frm_hotspot.h"
 #include "ui/main/frm_look.h"
 #include "ui/main/frm_text.h"
+#include "ui/main/path_fields.h"
 #include "ui/options/frm_opties.h"
 
 namespace qm::ui {
