@@ -32,6 +32,8 @@ class OffsetReader : public InputFile {
     uint64_t at_;
 };
 
+constexpr uint64_t kLookForHolesFrom = 64 * 1024;
+
 // Copies the data in blocks, holes as holes, asking the monitor between them.
 // The buffer is sized to the file: a tree of many small files must not pay
 // for a megabyte each. A file that ends before its size fails as changed.
@@ -39,9 +41,11 @@ ScanResult copyBytes(InputFile& in, NewFile& out, ScanMonitor& monitor, uint64_t
     ScanResult r;
     const size_t block = size_t(std::clamp<uint64_t>(size, 4096, uint64_t(1) << 20));
     const auto buf = std::make_unique_for_overwrite<char[]>(block);
+    // Holes are looked for in files large enough to have some worth keeping.
+    const bool sparse = size >= kLookForHolesFrom;
     uint64_t at = 0;
     while (at < size) {
-        auto data = in.dataAfter(at);
+        auto data = sparse ? in.dataAfter(at) : Result<std::pair<uint64_t, uint64_t>>({at, size});
         if (!data) {
             r.status = ScanStatus::ReadFailed;
             r.error = data.error();
