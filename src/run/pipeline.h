@@ -28,8 +28,9 @@ class Pipeline {
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // How many handed-on steps may wait for their commit.
-    size_t window() const { return window_; }
+    // How many handed-on steps may wait for their commit: none until a work
+    // has gone to a worker, so that a run of small files is a one-thread run.
+    size_t window() const { return workers_.empty() ? 0 : window_; }
     // Starts a work: on a worker when that pays, otherwise when it is awaited.
     void start(FileWork& work);
     // Waits until the work is done (or does it here), serving the event queue
