@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: an address+undefined sanitizer build with
-# the tests that need no Qt, a thread-sanitizer build of the tests that run
-# worker threads, short runs of the fuzz targets, and last the normal build with
-# every test.
+# Sets up, checks that includes point one way between the layers, builds and
+# runs every test: an address+undefined sanitizer build with the tests that need
+# no Qt, a thread-sanitizer build of the tests that run worker threads, short
+# runs of the fuzz targets, and last the normal build with every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
+scripts/check_layers.sh  # a lower layer that includes a higher one fails at once
 jobs=$(nproc)
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD_GUI=OFF >/dev/null

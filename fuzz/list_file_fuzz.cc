@@ -1,12 +1,14 @@
 // The replacement list reader on any bytes, with any of a few separators: it
-// never fails on a file it could read, always leaves at least one row, and the
-// rows it gives compile into a table and an engine that transform.
+// never fails on a file it could read (but for a line over 64 KB), always
+// leaves at least one row, and the rows it gives compile into a table and an
+// engine that transform.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/engine.h"
 #include "fuzz_session.h"
+#include "settings/line_reader.h"
 #include "ui/replacements/list_file.h"
 
 namespace {
@@ -26,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     f.disk.addFile("/list.txt", bytes);
 
-    fuzz::require(bool(ImportReplacementList(s, "/list.txt")), "a readable list failed to import");
+    // A readable list is refused only for a line over the limit.
+    if (const Status read = ImportReplacementList(s, "/list.txt"); !read) {
+        fuzz::require(isLineTooLong(read.error()), "a readable list failed to import");
+        return 0;
+    }
     fuzz::require(!s.rows.empty(), "no rows after an import");
     fuzz::require(s.SubstitutieFile == "/list.txt", "SubstitutieFile not set");
 
@@ -39,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the file opened.
     std::string saved;
     for (int round = 0; round < 4; ++round) {
-        fuzz::require(bool(SaveReplacementList(s, "/saved.txt")), "save failed");
+        if (const Status saved = SaveReplacementList(s, "/saved.txt"); !saved) {
+            // The final row's line may grow by a few bytes past the limit.
+            fuzz::require(isLineTooLong(saved.error()), "save failed");
+            return 0;
+        }
         const std::string now = f.disk.contents("/saved.txt");
         if (now == saved) return 0;
         saved = now;

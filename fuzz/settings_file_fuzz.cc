@@ -4,20 +4,21 @@
 #include <cstdint>
 #include <string>
 
+#include "app/start_up.h"
 #include "fuzz_session.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-struct Settings {
+struct Values {
     std::string source, target, list, separator;
     int log = 0;
     uint8_t joker = 0;
     std::vector<qm::ExtensionEntry> extensions;
-    bool operator==(const Settings&) const = default;
+    bool operator==(const Values&) const = default;
 };
 
-Settings settingsOf(const qm::Session& s) {
+Values settingsOf(const qm::Session& s) {
     return {s.sourcePath,        s.targetPath, s.SubstitutieFile, s.gSeparator,
             s.chkLoggen.value(), s.gJoker,     s.extensions};
 }
@@ -39,9 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         first.disk.addFile("/data/Init.dat", bytes);
     }
-    ReadInitFile(first.s);
+    const std::string ended = applyInitFile(first.s, first.options);
     fuzz::require(!first.s.ReadingInitFile, "still reading after the reader returned");
-    fuzz::require(!first.s.Beeindigd, "a readable settings file ended the program");
+    // Only a line over 64 KB makes a readable settings file end the program.
+    if (first.s.Beeindigd) {
+        fuzz::require(ended.find(" is longer than 65536 bytes: ") != std::string::npos,
+                      "a readable settings file ended the program");
+        return 0;
+    }
     fuzz::require(first.s.gJoker == 0 ||
                       (first.s.gJoker <= 127 && first.s.gJoker != '\r' && first.s.gJoker != '\n'),
                   "a wildcard that is no wildcard");
@@ -50,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     first.s.CommandLine_SET = false;
     fuzz::require(bool(WriteInitFile(first.s)), "the settings could not be written");
-    const Settings written = settingsOf(first.s);
+    const Values written = settingsOf(first.s);
 
     fuzz::FuzzSession second;
     second.disk.addFile("/list.txt", "Jan|X\r\nPiet|Y||\r\n");
     second.disk.addFile("/data/Init.dat", first.disk.contents("/data/Init.dat"));
-    ReadInitFile(second.s);
-    const Settings reread = settingsOf(second.s);
+    applyInitFile(second.s, second.options);
+    const Values reread = settingsOf(second.s);
     if (!(reread == written)) fuzz::fail("written settings read back differently");
     return 0;
 }

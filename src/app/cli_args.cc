@@ -48,22 +48,4 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
     return out;
 }
 
-std::string cliUsage() {
-    return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
-           "       quillmask-cli            (runs the Init.dat of the data folder)\n"
-           "       quillmask-cli --help | --version\n"
-           "\n"
-           "Makes the run that the settings file describes, unattended, and ends:\n"
-           "marked extensions are transformed with the replacement list, other files\n"
-           "copied unchanged into the target.\n"
-           "\n"
-           "  -if FILE    the settings file (looked for in the data folder first)\n"
-           "  -dy MS      wait MS milliseconds before the run\n"
-           "  --jobs N    worker threads (default: the machine's cores)\n"
-           "\n"
-           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
-           "missing settings file; 3 source or target missing or not creatable;\n"
-           "4 ended by a fatal condition (full disk); 130/143 interrupted.\n";
-}
-
 }  // namespace qm

@@ -16,6 +16,5 @@ struct CliArgs {
 };
 
 CliArgs parseCliArgs(const std::vector<std::string>& args);
-std::string cliUsage();
 
 }  // namespace qm

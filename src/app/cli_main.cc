@@ -8,24 +8,29 @@
 
 #include "app/cli_args.h"
 #include "app/front.h"
+#include "app/program_session.h"
+#include "app/start_up.h"
 #include "app/terminal_view.h"
-#include "platform/clock.h"
-#include "platform/data_folder.h"
 #include "platform/environment.h"
-#include "platform/real_disk.h"
+#include "platform/stop_signal.h"
 #include "run/path_helpers.h"
 #include "run/session.h"
 #include "settings/startup.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
+    // Before anything that could take a while: a stop signal from here on
+    // ends the program as Exit does, never halfway through a file.
+    qm::installStopHandlers();
+    // The arguments are bytes: a path that is no UTF-8 is used as it is.
     const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!args.error.empty()) {
-        std::fprintf(stderr, "quillmask-cli: %s\n\n%s", args.error.c_str(), qm::cliUsage().c_str());
+        std::fprintf(stderr, "quillmask-cli: %s\n\n%s", args.error.c_str(),
+                     qm::usage(qm::Program::Terminal).c_str());
         return 2;
     }
     if (args.help) {
-        std::fputs(qm::cliUsage().c_str(), stdout);
+        std::fputs(qm::usage(qm::Program::Terminal).c_str(), stdout);
         return 0;
     }
     if (args.version) {
@@ -34,47 +39,43 @@ int main(int argc, char** argv) {
     }
 
     const qm::Environment env = qm::processEnvironment();
-    qm::RealDisk disk;
-    qm::SystemClock clock;
-    qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopSignal());
-    qm::SessionServices io;
-    io.disk = &disk;
-    io.clock = &clock;
-    io.view = &view;
-    io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
-    qm::Session s(io);
-    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
+    qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
+    qm::ProgramSession program(view, env, args.jobs);
+    qm::Session& s = program.s;
     view.attach(s);
 
     std::string commandLine = args.commandLine;
     if (args.noArguments) {
-        const std::string initDat = qm::joinPath(io.dataFolder, "Init.dat", io.paths);
-        if (disk.stat(initDat).kind != qm::FileKind::File) {
-            std::fputs(qm::cliUsage().c_str(), stderr);
+        const std::string initDat = qm::joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
+        if (program.disk.stat(initDat).kind != qm::FileKind::File) {
+            std::fputs(qm::usage(qm::Program::Terminal).c_str(), stderr);
             return 2;
         }
         commandLine = "-if " + initDat;
     }
 
-    qm::installStopSignals();
     std::vector<std::string> problems;
-    const qm::StartupMode mode = qm::startUp(s, env, commandLine, &problems);
+    std::string ended;
+    const qm::StartupMode mode =
+        qm::startUp(s, program.options, env, commandLine, &problems, &ended);
     if (!problems.empty()) {
         // A mistyped switch never starts a run.
         for (const auto& p : problems) std::fprintf(stderr, "quillmask-cli: %s\n", p.c_str());
-        std::fputs(qm::cliUsage().c_str(), stderr);
+        std::fputs(qm::usage(qm::Program::Terminal).c_str(), stderr);
         return 2;
     }
     switch (mode) {
         case qm::StartupMode::Ended:
-            std::fprintf(stderr, "%s\n", qm::endedStartupMessage(disk, s.gInitFile).c_str());
+            if (qm::stopRequested()) return qm::stoppedExitStatus();
+            view.notice(ended.empty() ? "quillmask-cli: start-up ended" : ended);
             return 2;
         case qm::StartupMode::Interactive:
-            std::fputs(qm::cliUsage().c_str(), stderr);
+            std::fputs(qm::usage(qm::Program::Terminal).c_str(), stderr);
             return 2;
         case qm::StartupMode::Unattended:
             break;
     }
+    if (qm::stopRequested()) return qm::stoppedExitStatus();  // before anything is made
     const qm::RunOutcome outcome = qm::runUnattended(s);
     if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures)
         std::fputs(view.statistics().c_str(), stdout);

@@ -1,40 +1,18 @@
 #include "app/front.h"
 
-#include <csignal>
-
-#include "platform/disk.h"
+#include "platform/stop_signal.h"
 
 namespace qm {
-namespace {
-
-std::atomic<int> raised{0};
-
-void onSignal(int signo) {
-    raised.store(signo);
-}
-
-}  // namespace
-
-std::atomic<int>& stopSignal() {
-    return raised;
-}
-
-void installStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
 
 int exitStatusFor(RunOutcome outcome) {
-    if (const int sig = raised.load(); sig != 0) return 128 + sig;
+    if (const int sig = stopSignalNumber(); sig != 0) return 128 + sig;
     switch (outcome) {
         case RunOutcome::Completed:
             return 0;
         case RunOutcome::CompletedWithFailures:
             return 1;
         case RunOutcome::SourceMissing:
+        case RunOutcome::SourceRefused:
         case RunOutcome::TargetDeclined:
         case RunOutcome::TargetNotCreated:
             return 3;
@@ -44,11 +22,48 @@ int exitStatusFor(RunOutcome outcome) {
     return 4;
 }
 
-std::string endedStartupMessage(Disk& disk, const std::string& initFile) {
-    return (disk.stat(initFile).kind == FileKind::Missing
-                ? "Initialisatiebestand bestaat niet: "
-                : "Initialisatiebestand kan niet worden gelezen: ") +
-           initFile;
+int stoppedExitStatus() {
+    const int sig = stopSignalNumber();
+    return sig != 0 ? 128 + sig : 0;
+}
+
+namespace {
+
+// The options and the exit statuses, the same for both programs.
+std::string sharedUsage() {
+    return "  -if FILE    the settings file (looked for in the data folder first)\n"
+           "  -dy MS      wait MS milliseconds before the run\n"
+           "  --jobs N    worker threads (default: the machine's cores)\n"
+           "\n"
+           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, or a\n"
+           "settings or list file missing or not readable; 3 source or target missing or\n"
+           "not creatable; 4 ended by a fatal condition (full disk); 129/130/143 stopped\n"
+           "by SIGHUP/SIGINT/SIGTERM (as Exit: no partial or temporary file is left).\n";
+}
+
+}  // namespace
+
+std::string usage(Program program) {
+    if (program == Program::Terminal) {
+        return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+               "       quillmask-cli            (runs the Init.dat of the data folder)\n"
+               "       quillmask-cli --help | --version\n"
+               "\n"
+               "Makes the run that the settings file describes, unattended, and ends:\n"
+               "marked extensions are transformed with the replacement list, other files\n"
+               "copied unchanged into the target.\n"
+               "\n" +
+               sharedUsage();
+    }
+    return "Usage: quillmask                          (the main window)\n"
+           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+           "       quillmask --help | --version\n"
+           "\n"
+           "With -if the program makes the run the settings file describes, with its\n"
+           "window shown and without asking anything, and ends. quillmask-cli makes the\n"
+           "same run without a display.\n"
+           "\n" +
+           sharedUsage();
 }
 
 }  // namespace qm

@@ -1,25 +1,28 @@
 #pragma once
-// What both programs' main() share: the stop signals, the exit statuses of an
-// unattended run, and the message for a settings file that ended start-up.
-#include <atomic>
+// What both programs' main() share: the exit statuses of an unattended run and
+// the usage texts. The stop signals are platform/stop_signal.h.
 #include <string>
 
 #include "run/run_driver.h"
 
 namespace qm {
 
-class Disk;
-
-// Raised by SIGINT or SIGTERM (the signal's number); the run's next yield acts as Exit.
-std::atomic<int>& stopSignal();
-void installStopSignals();
-
 // 0 done; 1 done with failed files; 3 source or target missing or not creatable;
-// 4 a fatal condition; 128 + the signal after SIGINT or SIGTERM.
+// 4 a fatal condition; 128 + the signal after SIGHUP (129), SIGINT (130) or
+// SIGTERM (143), whatever the run's outcome.
 int exitStatusFor(RunOutcome outcome);
 
-// "Initialisatiebestand bestaat niet: <path>", or "... kan niet worden gelezen: ..."
-// when the file is there but could not be read.
-std::string endedStartupMessage(Disk& disk, const std::string& initFile);
+// The exit status when no run decides it (the user closed the window, or a
+// stop signal came before the run): 128 + the stop signal, else 0.
+int stoppedExitStatus();
+
+enum class Program {
+    Desktop,   // quillmask
+    Terminal,  // quillmask-cli
+};
+
+// The program's usage: its forms, what it does, the options and the exit
+// statuses both programs share.
+std::string usage(Program program);
 
 }  // namespace qm

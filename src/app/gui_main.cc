@@ -3,9 +3,7 @@
 // with the exit status quillmask-cli would give.
 #include <QtWidgets/QApplication>
 
-#include <atomic>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,36 +12,17 @@
 
 #include "app/cli_args.h"
 #include "app/front.h"
-#include "platform/clock.h"
-#include "platform/data_folder.h"
+#include "app/program_session.h"
+#include "app/start_up.h"
 #include "platform/environment.h"
-#include "platform/real_disk.h"
+#include "platform/stop_signal.h"
 #include "run/session.h"
 #include "settings/startup.h"
 #include "ui/main/frm_quillmask.h"
-#include "ui/main/frm_text.h"
 #include "ui/options/frm_opties.h"
 #include "ui/replacements/frm_replacements.h"
 
 namespace {
-
-const char* usage() {
-    return "Usage: quillmask                          (the main window)\n"
-           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
-           "       quillmask --help | --version\n"
-           "\n"
-           "With -if the program makes the run the settings file describes, with its\n"
-           "window shown and without asking anything, and ends. quillmask-cli makes the\n"
-           "same run without a display.\n"
-           "\n"
-           "  -if FILE    the settings file (looked for in the data folder first)\n"
-           "  -dy MS      wait MS milliseconds before the run\n"
-           "  --jobs N    worker threads (default: the machine's cores)\n"
-           "\n"
-           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line or\n"
-           "missing settings file; 3 source or target missing or not creatable;\n"
-           "4 ended by a fatal condition (full disk); 130/143 interrupted.\n";
-}
 
 bool hasArgument(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; ++i)
@@ -61,9 +40,10 @@ bool namesInitFile(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
+    qm::installStopHandlers();
     // These need no display.
     if (hasArgument(argc, argv, "--help")) {
-        std::fputs(usage(), stdout);
+        std::fputs(qm::usage(qm::Program::Desktop).c_str(), stdout);
         return 0;
     }
     if (hasArgument(argc, argv, "--version")) {
@@ -82,54 +62,54 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(QM_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillmask"));
 
-    std::vector<std::string> rest;
-    for (const QString& a : QApplication::arguments().mid(1)) rest.push_back(qm::ui::fromQt(a));
-    const qm::CliArgs args = qm::parseCliArgs(rest);
+    // The arguments left once Qt took its own, as bytes: a path that is no
+    // UTF-8 is used as it is (QApplication::arguments() would decode it).
+    const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!args.error.empty()) {
-        std::fprintf(stderr, "quillmask: %s\n\n%s", args.error.c_str(), usage());
+        std::fprintf(stderr, "quillmask: %s\n\n%s", args.error.c_str(),
+                     qm::usage(qm::Program::Desktop).c_str());
         return 2;
     }
 
     const qm::Environment env = qm::processEnvironment();
-    qm::RealDisk disk;
-    qm::SystemClock clock;
     qm::ui::FrmQuillmask window;
     auto* options = new qm::ui::FrmOpties(&window);
-    qm::SessionServices io;
-    io.disk = &disk;
-    io.clock = &clock;
-    io.view = &window;
-    io.dataFolder = qm::resolveDataFolder(qm::executableFolder(), env);
-    qm::Session s(io);
-    s.workerThreads = qm::workerThreadsFor(env, args.jobs);
+    qm::ProgramSession program(window, env, args.jobs);
+    qm::Session& s = program.s;
     window.attach(s, options);
-    options->attach(s);
+    options->attach(s, program.options);
     // Made before start-up, so the start-up import fills it; gone before the session.
     qm::FrmReplacements editor(s);
     editor.attachTo(&window, window.openEditor);
 
-    qm::installStopSignals();
-    window.watchStopSignal(&qm::stopSignal());
+    window.watchStopSignal(&qm::stopFlag());
     std::vector<std::string> problems;
-    const qm::StartupMode mode = qm::startUp(s, env, args.commandLine, &problems);
+    std::string ended;
+    const qm::StartupMode mode =
+        qm::startUp(s, program.options, env, args.commandLine, &problems, &ended);
     options->refresh();
     for (const auto& p : problems) std::fprintf(stderr, "quillmask: %s\n", p.c_str());
     switch (mode) {
         case qm::StartupMode::Ended:
-            std::fprintf(stderr, "%s\n", qm::endedStartupMessage(disk, s.gInitFile).c_str());
+            if (qm::stopRequested()) return qm::stoppedExitStatus();
+            // Written whole: the path in it may hold a NUL byte.
+            if (ended.empty()) ended = "quillmask: start-up ended";
+            ended += '\n';
+            std::fwrite(ended.data(), 1, ended.size(), stderr);
             return 2;
         case qm::StartupMode::Interactive:
             window.showCentered();
             QApplication::exec();
-            return qm::stopSignal().load() != 0 ? 128 + qm::stopSignal().load() : 0;
+            return qm::stoppedExitStatus();
         case qm::StartupMode::Unattended:
             break;
     }
     if (!problems.empty()) {
         // A mistyped switch never starts a run.
-        std::fputs(usage(), stderr);
+        std::fputs(qm::usage(qm::Program::Desktop).c_str(), stderr);
         return 2;
     }
+    if (qm::stopRequested()) return qm::stoppedExitStatus();  // before anything is made
     window.showCentered();
     QApplication::processEvents();
     return qm::exitStatusFor(window.runUnattended());

@@ -1,23 +1,17 @@
 #include "app/terminal_view.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
+#include "platform/codepage.h"
+#include "platform/line_breaks.h"
 #include "run/session.h"
 #include "settings/startup.h"
 
 namespace qm {
 namespace {
-
-std::string plainLines(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
-}
 
 int64_t steadyMillis() {
     using namespace std::chrono;
@@ -26,8 +20,16 @@ int64_t steadyMillis() {
 
 }  // namespace
 
-TerminalView::TerminalView(bool progressOnStderr, const std::atomic<int>& stopSignal)
-    : progress_(progressOnStderr), stop_(stopSignal) {}
+TerminalView::TerminalView(bool stderrIsTerminal, const std::atomic<int>& stopSignal)
+    : terminal_(stderrIsTerminal), stop_(stopSignal) {}
+
+std::string TerminalView::shown(const std::string& text) const {
+    if (!terminal_) return text;
+    std::string out = displayText(text);
+    for (char& c : out)
+        if ((uint8_t(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) c = '?';
+    return out;
+}
 
 void TerminalView::setLabel(Label label, const std::string& caption) {
     labels_[label] = caption;
@@ -49,7 +51,7 @@ void TerminalView::notice(const std::string& text) {
     clearProgress();
     // Written whole: a path from a settings file may hold a NUL byte, and the
     // text after it is the part that says what went wrong.
-    const std::string line = plainLines(text) + "\n";
+    const std::string line = shown(replaceCrLf(text, "\n")) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -76,14 +78,14 @@ const std::string& TerminalView::label(Label l) const {
 std::string TerminalView::statistics() const {
     std::string out;
     for (Label l : {Label::TotalFiles, Label::Percentage, Label::Tijd}) {
-        const std::string text = plainLines(label(l));
+        const std::string text = replaceCrLf(label(l), "\n");
         if (!text.empty()) out += text + "\n";
     }
     return out;
 }
 
 void TerminalView::drawProgress(bool force) {
-    if (!progress_) return;
+    if (!terminal_) return;
     const int64_t now = steadyMillis();
     if (!force && now - lastDraw_ < 100) return;
     lastDraw_ = now;
@@ -95,9 +97,9 @@ void TerminalView::drawProgress(bool force) {
         files = std::to_string(session_->N_Files_Done.value() + session_->N_Files_Skipped.value());
         hits = std::to_string(session_->N_Hits.value());
     }
-    std::string line =
-        std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " + label(Label::Files);
-    if (line.size() > 100) line = line.substr(0, 97) + "...";
+    std::string line = std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " +
+                       shown(label(Label::Files));
+    if (line.size() > 100) line = displayText(line.substr(0, 97)) + "...";
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     lineShown_ = true;

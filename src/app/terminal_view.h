@@ -1,7 +1,9 @@
 #pragma once
 // The main window on a terminal, for the headless front: progress on stderr
 // (one line kept up to date, only when stderr is a terminal), message texts on
-// stderr, and the closing statistics as the labels would show them.
+// stderr, and the closing statistics as the labels would show them. On a
+// terminal texts are shown in their display form (a byte that is no UTF-8 and
+// a control character as '?'); elsewhere (a file, a pipe) as the bytes they are.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -16,8 +18,9 @@ struct Session;
 
 class TerminalView : public MainView {
   public:
-    // stop is raised by a signal handler: the next yield acts as Exit.
-    TerminalView(bool progressOnStderr, const std::atomic<int>& stopSignal);
+    // stopSignal is raised by a signal handler (platform/stop_signal.h): the
+    // next yield acts as Exit.
+    TerminalView(bool stderrIsTerminal, const std::atomic<int>& stopSignal);
     void attach(Session& s) { session_ = &s; }
 
     void setLabel(Label label, const std::string& caption) override;
@@ -38,8 +41,9 @@ class TerminalView : public MainView {
   private:
     void drawProgress(bool force);
     void clearProgress();
+    std::string shown(const std::string& text) const;
 
-    bool progress_;
+    bool terminal_;
     const std::atomic<int>& stop_;
     Session* session_ = nullptr;
     std::map<Label, std::string> labels_;

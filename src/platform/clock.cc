@@ -57,4 +57,9 @@ int64_t SystemClock::steadyNanos() {
     return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+Elapsed elapsedBetween(int64_t fromNanos, int64_t toNanos) {
+    const int64_t seconds = toNanos > fromNanos ? (toNanos - fromNanos) / 1'000'000'000 : 0;
+    return {seconds / 60, seconds % 60};
+}
+
 }  // namespace qm

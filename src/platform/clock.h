@@ -1,6 +1,6 @@
 #pragma once
 // The clock: wall time at full precision, the local time of day and date in the
-// regional formats, and a steady clock for pacing yields.
+// regional formats, and a steady clock for pacing yields and timing a run.
 #include <cstdint>
 #include <string>
 
@@ -26,6 +26,11 @@ class Clock {
     virtual std::string shortDateText(const LocalTime& t) = 0;
     // A monotonic count of nanoseconds, for measuring intervals only.
     virtual int64_t steadyNanos() = 0;
+    // The monotonic clock a run's elapsed time is measured on: midnight and a
+    // change of the system time do not move it. The system clock reads
+    // steadyNanos(); it is a call of its own so that a test clock can step its
+    // pacing at every reading and still give a run the duration the test chose.
+    virtual int64_t runTimeNanos() { return steadyNanos(); }
 };
 
 // The system's clock; formats follow the LC_TIME locale in force.
@@ -38,8 +43,17 @@ class SystemClock : public Clock {
     int64_t steadyNanos() override;
 };
 
+// The time of day in seconds. Not for durations: it jumps back at midnight.
 inline int secondsSinceMidnight(const LocalTime& t) {
     return t.hour * 3600 + t.minute * 60 + t.second;
 }
+
+// Whole minutes and the seconds left over between two runTimeNanos() readings,
+// the part of a second truncated; never negative.
+struct Elapsed {
+    int64_t minutes = 0;
+    int64_t seconds = 0;
+};
+Elapsed elapsedBetween(int64_t fromNanos, int64_t toNanos);
 
 }  // namespace qm

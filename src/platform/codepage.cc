@@ -57,24 +57,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Valid UTF-8 kept byte for byte; every byte that starts no valid sequence is '?'.
-std::string cleanUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp;
-        size_t n = utf8Sequence(s, i, &cp);
-        if (n == 0) {
-            out += '?';
-            ++i;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
-
 // Windows-1252 bytes 0x80 to 0x9F. The five bytes the code page leaves
 // undefined stand for the C1 controls of the same number, so that they survive
 // a round trip.
@@ -99,12 +81,36 @@ char to1252(char32_t cp) {
 
 }  // namespace
 
-// On POSIX systems the ANSI code page is UTF-8.
+// On POSIX systems the ANSI code page is UTF-8, and the program's text is
+// already its bytes.
 std::string toAnsiBytes(std::string_view text) {
-    return cleanUtf8(text);
+    return std::string(text);
 }
 std::string fromAnsiBytes(std::string_view bytes) {
-    return cleanUtf8(bytes);
+    return std::string(bytes);
+}
+
+std::string displayText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp;
+        const size_t n = utf8Sequence(text, i, &cp);
+        if (n == 0) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+size_t characterLength(std::string_view text, size_t at) {
+    char32_t cp;
+    const size_t n = utf8Sequence(text, at, &cp);
+    return n == 0 ? 1 : n;
 }
 
 std::string utf8ToWindows1252(std::string_view text) {

@@ -30,6 +30,31 @@ std::string parentFolder(const std::string& path) {
 
 }  // namespace
 
+bool sameFileUnchanged(const FileInfo& a, const FileInfo& b) {
+    if (a.kind != b.kind || a.id != b.id || a.size != b.size || a.mtime != b.mtime) return false;
+    // What happens to a file's other names (a link made or removed, in place
+    // by this very run) moves its change time too.
+    return a.ctime == b.ctime || a.links > 1 || b.links > 1;
+}
+
+Result<size_t> InputFile::readAt(uint64_t, void*, size_t) {
+    return ioErrorFromErrno(ENOTSUP);
+}
+
+FileInfo InputFile::info() {
+    return {};
+}
+
+Result<std::pair<uint64_t, uint64_t>> InputFile::dataAfter(uint64_t offset) {
+    const uint64_t size = info().size;
+    if (offset >= size) return std::pair{size, size};
+    return std::pair{offset, size};
+}
+
+Result<ExtendedAttributes> InputFile::extendedAttributes() {
+    return ExtendedAttributes{};
+}
+
 Result<std::unique_ptr<InputFile>> Disk::openReadAt(const std::string& path, uint64_t offset) {
     auto in = openRead(path);
     if (!in) return in.error();
@@ -63,6 +88,42 @@ Result<uint64_t> folderSize(Disk& disk, const std::string& path) {
                 auto sub = disk.list(child);
                 if (sub) pending.emplace_back(std::move(child), std::move(sub.value()));
             }
+        }
+    }
+    return total;
+}
+
+Result<uint64_t> folderSize(Folder& folder) {
+    auto top = folder.list();
+    if (!top) return top.error();
+    struct Frame {
+        std::unique_ptr<Folder> owned;  // null for the top folder
+        Folder* folder;
+        std::vector<DirEntry> entries;
+        size_t next = 0;
+    };
+    // Depth first, so that only the folders on the way down are open; a
+    // subfolder that can't be opened or listed counts as empty.
+    std::vector<Frame> stack;
+    stack.push_back({nullptr, &folder, std::move(*top)});
+    uint64_t total = 0;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const DirEntry& e = f.entries[f.next++];
+        if (e.kind == FileKind::File) {
+            const FileInfo info = f.folder->statAt(e.name);
+            if (info.kind == FileKind::File) total += info.size;
+        } else if (e.kind == FileKind::Folder) {
+            auto sub = f.folder->openFolder(e.name);
+            if (!sub) continue;
+            auto listed = (*sub)->list();
+            if (!listed) continue;
+            Folder* raw = sub->get();
+            stack.push_back({std::move(*sub), raw, std::move(*listed)});
         }
     }
     return total;

@@ -8,54 +8,25 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "platform/posix_io.h"
+
 namespace qm {
 
-static_assert(sizeof(off_t) >= 8, "files past 4 GB need 64-bit offsets");
+using namespace posix;
 
 namespace {
-
-IoError lastError() {
-    return ioErrorFromErrno(errno);
-}
-
-// A path holding a NUL byte names nothing: the system would see only the part
-// before it, which is some other place (often a folder above the one meant).
-bool cutShort(const std::string& path) {
-    return path.find('\0') != std::string::npos;
-}
-IoError cutShortError() {
-    return ioErrorFromErrno(EINVAL);
-}
-
-FileKind kindOfMode(mode_t m) {
-    if (S_ISREG(m)) return FileKind::File;
-    if (S_ISDIR(m)) return FileKind::Folder;
-    if (S_ISLNK(m)) return FileKind::Symlink;
-    return FileKind::Special;
-}
-
-FileInfo infoOf(const struct stat& st) {
-    FileInfo info;
-    info.kind = kindOfMode(st.st_mode);
-    info.size = info.kind == FileKind::Folder ? 0 : uint64_t(st.st_size);
-    info.mtime = {int64_t(st.st_mtim.tv_sec), int32_t(st.st_mtim.tv_nsec)};
-    info.mode = uint32_t(st.st_mode & 07777);
-    return info;
-}
-
-// The refusal for something that is not a plain file, before it is opened:
-// opening a device or a FIFO can have effects of its own.
-IoError refusalFor(FileKind kind) {
-    if (kind == FileKind::Folder) return ioErrorFromErrno(EISDIR);
-    return notRegularError(kind == FileKind::Symlink ? ELOOP : 0);
-}
 
 // The error of an open with O_NOFOLLOW: ELOOP there means the name is a link.
 IoError openError(const std::string& path) {
@@ -71,89 +42,8 @@ IoError openError(const std::string& path) {
 Result<int> openPlain(const std::string& path, int flags, mode_t mode = 0) {
     int fd = ::open(path.c_str(), flags, mode);
     if (fd < 0) return openError(path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        IoError e = lastError();
-        ::close(fd);
-        return e;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refusalFor(kindOfMode(st.st_mode));
-    }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        IoError e = lastError();
-        ::close(fd);
-        return e;
-    }
-    return fd;
+    return keepIfPlain(fd);
 }
-
-Status writeAll(int fd, const void* buf, size_t n) {
-    const char* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, std::min(n, size_t(SSIZE_MAX)));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        if (w == 0) return ioErrorFromErrno(EIO);
-        p += w;
-        n -= size_t(w);
-    }
-    return {};
-}
-
-// close() reports delayed write errors (ENOSPC, EIO on network file systems);
-// on Linux the descriptor is gone even when it fails, so it is never retried.
-Status closeFd(int fd) {
-    if (::close(fd) != 0 && errno != EINTR) return lastError();
-    return {};
-}
-
-class PosixInput : public InputFile {
-  public:
-    explicit PosixInput(int fd) : fd_(fd) {}
-    ~PosixInput() override { ::close(fd_); }
-    PosixInput(const PosixInput&) = delete;
-    PosixInput& operator=(const PosixInput&) = delete;
-
-    Result<size_t> read(void* buf, size_t n) override {
-        for (;;) {
-            ssize_t r = ::read(fd_, buf, std::min(n, size_t(SSIZE_MAX)));
-            if (r >= 0) return size_t(r);
-            if (errno != EINTR) return lastError();
-        }
-    }
-
-  private:
-    int fd_;
-};
-
-class PosixOutput : public OutputFile {
-  public:
-    explicit PosixOutput(int fd) : fd_(fd) {}
-    ~PosixOutput() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PosixOutput(const PosixOutput&) = delete;
-    PosixOutput& operator=(const PosixOutput&) = delete;
-
-    Status write(const void* buf, size_t n) override {
-        if (fd_ < 0) return ioErrorFromErrno(EBADF);
-        return writeAll(fd_, buf, n);
-    }
-    Status close() override {
-        if (fd_ < 0) return ioErrorFromErrno(EBADF);
-        int fd = fd_;
-        fd_ = -1;
-        return closeFd(fd);
-    }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -173,47 +63,18 @@ FileInfo RealDisk::lstat(const std::string& path) {
 
 Result<std::vector<DirEntry>> RealDisk::list(const std::string& path) {
     if (cutShort(path)) return cutShortError();
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return lastError();
-    std::vector<DirEntry> entries;
-    for (;;) {
-        errno = 0;
-        struct dirent* e = ::readdir(dir);
-        if (!e) break;
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        FileKind kind;
-        switch (e->d_type) {
-            case DT_REG:
-                kind = FileKind::File;
-                break;
-            case DT_DIR:
-                kind = FileKind::Folder;
-                break;
-            case DT_LNK:
-                kind = FileKind::Symlink;
-                break;
-            case DT_FIFO:
-            case DT_CHR:
-            case DT_BLK:
-            case DT_SOCK:
-                kind = FileKind::Special;
-                break;
-            default: {  // the file system does not say
-                struct stat st;
-                if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;  // gone since it was listed
-                kind = kindOfMode(st.st_mode);
-            }
-        }
-        entries.push_back({std::move(name), kind});
-    }
-    int err = errno;
-    ::closedir(dir);
-    if (err != 0) return ioErrorFromErrno(err);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return lastError();
+    auto entries = listFolder(fd);
+    ::close(fd);
     return entries;
+}
+
+Result<std::unique_ptr<Folder>> RealDisk::openFolder(const std::string& path) {
+    if (cutShort(path) || path.empty()) return cutShortError();
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return lastError();
+    return folderOver(fd);
 }
 
 Result<std::unique_ptr<InputFile>> RealDisk::openRead(const std::string& path) {

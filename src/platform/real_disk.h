@@ -24,6 +24,7 @@ class RealDisk : public Disk {
     Result<std::string> readWholeFile(const std::string& path) override;
     Result<uint64_t> bytesInUse(const std::string& path) override;
     Result<std::string> canonical(const std::string& path) override;
+    Result<std::unique_ptr<Folder>> openFolder(const std::string& path) override;
 };
 
 }  // namespace qm

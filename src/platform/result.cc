@@ -47,6 +47,10 @@ IoError ioErrorFromErrno(int err) {
     return IoError{kindOf(err), err, englishText(err)};
 }
 
+IoError changedError() {
+    return IoError{IoError::Kind::Changed, 0, "changed while it was read"};
+}
+
 IoError notRegularError(int code) {
     return IoError{IoError::Kind::NotRegular, code, "Not a regular file"};
 }

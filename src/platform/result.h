@@ -16,7 +16,9 @@ struct IoError {
         AlreadyExists,
         NotAFolder,
         IsAFolder,
-        NotRegular,  // a link, FIFO, device or socket where a plain file was expected
+        NotRegular,   // a link, FIFO, device or socket where a plain file was expected
+        Changed,      // not the file that was read any more
+        Interrupted,  // a stop was asked for while waiting
         Other,
     };
     Kind kind = Kind::Other;
@@ -29,6 +31,8 @@ IoError ioErrorFromErrno(int err);
 // The error for a link, FIFO, device or socket where a plain file was
 // expected; code is the errno behind it, if any.
 IoError notRegularError(int code = 0);
+// The error for a file that is no longer the one that was read.
+IoError changedError();
 
 template <class T>
 class [[nodiscard]] Result {

@@ -37,4 +37,45 @@ class Counter {
 using Counter16 = Counter<int16_t>;
 using Counter32 = Counter<int32_t>;
 
+// A plain number that counts as a Counter<T> does: the increment is skipped at
+// the maximum.
+template <class T>
+void incrementCount(T& n) {
+    Counter<T> c(n);
+    c.increment();
+    n = c.value();
+}
+
+// n things counted from 0: n, or T's maximum when n passes it.
+template <class T>
+T countOf(uint64_t n) {
+    Counter<T> c;
+    c.addEach(n);
+    return c.value();
+}
+
+// The run's byte total: the 32-bit counter the window shows and the progress
+// bar follows (an addition that would pass its limit is skipped), and beside
+// it the whole sum at 64 bits, which the run log reports: a 5 GB file is
+// 5 GB there, however the counter stopped.
+class ByteTotal {
+  public:
+    int32_t value() const { return shown_.value(); }
+    operator int32_t() const { return shown_.value(); }
+    void set(int32_t v) {
+        shown_.set(v);
+        full_ = v;
+    }
+    void add(int64_t n) {
+        shown_.add(n);
+        full_ = n > 0 && full_ > std::numeric_limits<int64_t>::max() - n ? full_ : full_ + n;
+    }
+    // Every addition, none skipped.
+    int64_t full() const { return full_; }
+
+  private:
+    Counter32 shown_;
+    int64_t full_ = 0;
+};
+
 }  // namespace qm

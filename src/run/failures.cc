@@ -29,3 +29,26 @@ std::string failureReport(const Session& s) {
 }
 
 }  // namespace qm
+
+namespace qm {
+
+void noteOtherNames(Session& s, const std::string& path, uint64_t others) {
+    const std::string text = std::to_string(others) +
+                             (others == 1 ? " other name still holds" : " other names still hold") +
+                             " the original bytes";
+    if (s.N_Notes < INT32_MAX) ++s.N_Notes;
+    if (s.notes.size() < kFailuresKept) s.notes.push_back({path, text});
+    gLog(s, "LINKS " + path + ": " + text);
+}
+
+std::string notesReport(const Session& s) {
+    if (s.N_Notes == 0) return {};
+    std::string text = std::to_string(s.N_Notes) + (s.N_Notes == 1 ? " file has" : " files have") +
+                       " other names (hard links) that were not transformed:";
+    for (const auto& f : s.notes) text += "\r\n" + f.path + ": " + f.cause;
+    if (size_t(s.N_Notes) > s.notes.size())
+        text += "\r\n... and " + std::to_string(s.N_Notes - int32_t(s.notes.size())) + " more";
+    return text;
+}
+
+}  // namespace qm

@@ -16,4 +16,10 @@ std::string describe(const std::string& action, const IoError& error);
 // The end-of-run report: the count and the first paths; empty when none failed.
 std::string failureReport(const Session& s);
 
+// A file transformed as asked whose other hard links still hold the original
+// bytes: logged ("LINKS ") and listed at the end of the run, not a failure.
+void noteOtherNames(Session& s, const std::string& path, uint64_t others);
+// The end-of-run list of such files; empty when there are none.
+std::string notesReport(const Session& s);
+
 }  // namespace qm

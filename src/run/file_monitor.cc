@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "run/captions.h"
 #include "run/session.h"
 
 namespace qm {
@@ -22,8 +23,7 @@ bool FileMonitor::beat(uint64_t position, uint64_t hits) {
         // The caption counts the hits before the latest one.
         Counter32 before = hitsBefore_;
         before.addEach(hits - 1);
-        s_.view().setLabel(Label::Percentage,
-                           "Hits: " + std::to_string(before.value()) + "\r\n" + s_.LogStatus);
+        s_.view().setLabel(Label::Percentage, hitsCaption(before.value(), s_.LogStatus));
         shownHits_ = hits;
     }
     s_.view().yield();

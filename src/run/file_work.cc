@@ -13,96 +13,173 @@ namespace {
 void fail(FileWork& w, const std::string& action, const IoError& e) {
     w.failed = true;
     w.diskFull = e.kind == IoError::Kind::NoSpace;
-    w.cause = describe(action, e);
+    w.cause = e.kind == IoError::Kind::Changed ? e.what : describe(action, e);
 }
 
-// Copies in blocks, asking the monitor between them. The buffer is sized to
-// the file: a tree of many small files must not pay for a megabyte each.
-ScanResult copyBytes(InputFile& in, OutputFile& out, ScanMonitor& monitor, uint64_t size) {
+// Reads one open file from an offset on, for a chunk of the chunked scan:
+// every chunk reads the same handle, never the path again.
+class OffsetReader : public InputFile {
+  public:
+    OffsetReader(InputFile& file, uint64_t offset) : file_(file), at_(offset) {}
+    Result<size_t> read(void* buf, size_t n) override {
+        auto got = file_.readAt(at_, buf, n);
+        if (got) at_ += *got;
+        return got;
+    }
+
+  private:
+    InputFile& file_;
+    uint64_t at_;
+};
+
+constexpr uint64_t kLookForHolesFrom = 64 * 1024;
+
+// Copies the data in blocks, holes as holes, asking the monitor between them.
+// The buffer is sized to the file: a tree of many small files must not pay
+// for a megabyte each. A file that ends before its size fails as changed.
+ScanResult copyBytes(InputFile& in, NewFile& out, ScanMonitor& monitor, uint64_t size) {
     ScanResult r;
     const size_t block = size_t(std::clamp<uint64_t>(size, 4096, uint64_t(1) << 20));
     const auto buf = std::make_unique_for_overwrite<char[]>(block);
-    for (;;) {
-        auto n = in.read(buf.get(), block);
-        if (!n) {
+    // Holes are looked for in files large enough to have some worth keeping.
+    const bool sparse = size >= kLookForHolesFrom;
+    uint64_t at = 0;
+    while (at < size) {
+        auto data = sparse ? in.dataAfter(at) : Result<std::pair<uint64_t, uint64_t>>({at, size});
+        if (!data) {
             r.status = ScanStatus::ReadFailed;
-            r.error = n.error();
+            r.error = data.error();
             return r;
         }
-        if (*n == 0) break;
-        if (Status w = out.write(buf.get(), *n); !w) {
-            r.status = ScanStatus::WriteFailed;
-            r.error = w.error();
-            return r;
+        const auto [from, to] = *data;
+        if (from > at) {
+            if (Status w = out.skip(from - at); !w) {
+                r.status = ScanStatus::WriteFailed;
+                r.error = w.error();
+                return r;
+            }
+            r.bytesRead += from - at;
+            r.bytesWritten += from - at;
+            at = from;
         }
-        r.bytesRead += *n;
-        r.bytesWritten += *n;
-        if (monitor.check(r.bytesRead, 0)) {
-            r.status = ScanStatus::Stopped;
-            return r;
+        while (at < to) {
+            auto n = in.readAt(at, buf.get(), size_t(std::min<uint64_t>(block, to - at)));
+            if (!n || *n == 0) {
+                r.status = ScanStatus::ReadFailed;
+                r.error = n ? changedError() : n.error();
+                return r;
+            }
+            if (Status w = out.write(buf.get(), *n); !w) {
+                r.status = ScanStatus::WriteFailed;
+                r.error = w.error();
+                return r;
+            }
+            at += *n;
+            r.bytesRead += *n;
+            r.bytesWritten += *n;
+            if (monitor.check(r.bytesRead, 0)) {
+                r.status = ScanStatus::Stopped;
+                return r;
+            }
         }
+        if (from >= size) break;
     }
     return r;
 }
 
 // The engine over the file: in chunks on several threads when the file is large
 // enough and threads are to be had, otherwise the plain scan of `in`.
-ScanResult transformBytes(Disk& disk, const Engine& engine, const FileWork& w, InputFile& in,
-                          OutputFile& out, ScanMonitor& monitor) {
+ScanResult transformBytes(const Engine& engine, const FileWork& w, InputFile& in, OutputFile& out,
+                          ScanMonitor& monitor) {
     ChunkOptions options;
     if (w.threads <= 1 || w.info.size < options.threshold) return engine.scan(in, out, monitor);
     const int borrowed = w.share != nullptr ? w.share->take(w.threads - 1) : w.threads - 1;
     if (borrowed == 0) return engine.scan(in, out, monitor);
     options.threads = 1 + borrowed;
-    const std::string& path = w.source;
     const ScanResult r = engine.scanChunked(
-        [&disk, &path](uint64_t offset) { return disk.openReadAt(path, offset); }, w.info.size, out,
-        monitor, options);
+        [&in](uint64_t offset) -> Result<std::unique_ptr<InputFile>> {
+            return std::unique_ptr<InputFile>(std::make_unique<OffsetReader>(in, offset));
+        },
+        w.info.size, out, monitor, options);
     if (w.share != nullptr) w.share->give(borrowed);
     return r;
 }
 
+// What the new file keeps of the original. A copy keeps the mode and the
+// time; in place the replaced file keeps owner, group, mode and extended
+// attributes (its ACLs among them). Never setuid or setgid.
+Status keepMetadata(const FileWork& w, InputFile& in, NewFile& out) {
+    const uint32_t mode = w.read.mode & 01777;
+    if (w.inPlace) {
+        if (Status st = out.setOwner(w.read.owner, w.read.group); !st) return st;
+        auto xattrs = in.extendedAttributes();
+        if (!xattrs) return xattrs.error();
+        if (Status st = out.setExtendedAttributes(*xattrs); !st) return st;
+        return out.setMode(mode);
+    }
+    if (w.kind != FileWork::Kind::Copy) return {};
+    if (Status st = out.setMode(mode); !st) return st;
+    return out.setTime(w.read.mtime);
+}
+
 }  // namespace
 
-void performWork(Disk& disk, const Engine& engine, FileWork& w, ScanMonitor& monitor) {
-    auto in = disk.openRead(w.source);
+void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
+    auto in = w.sourceFolder->openFile(w.name);
     if (!in) return fail(w, "cannot read", in.error());
-    auto temp = createTempFile(disk, w.targetFolder, w.info.mode & 07777);
-    if (!temp) return fail(w, "cannot write", temp.error());
+    w.read = (*in)->info();
+    // The file the walk looked at, and no other.
+    if (!sameFileUnchanged(w.read, w.info)) return fail(w, "cannot read", changedError());
+    auto made = w.targetFolder->createFile(w.read.mode & 0777);
+    if (!made) return fail(w, "cannot write", made.error());
+    std::unique_ptr<NewFile> out = std::move(*made);
 
     const ScanResult scan = w.kind == FileWork::Kind::Transform
-                                ? transformBytes(disk, engine, w, **in, *temp->file, monitor)
-                                : copyBytes(**in, *temp->file, monitor, w.info.size);
-    const Status closed = temp->file->close();
-    temp->file.reset();
-    in->reset();
+                                ? transformBytes(engine, w, **in, *out, monitor)
+                                : copyBytes(**in, *out, monitor, w.read.size);
     switch (scan.status) {
         case ScanStatus::Completed:
-            if (!closed) fail(w, "cannot write", closed.error());
             break;
         case ScanStatus::Stopped:
             w.stopped = true;
-            break;
+            return;
         case ScanStatus::ReadFailed:
-            fail(w, "cannot read", scan.error);
-            break;
+            // A read that a stop interrupted is the stop, not a failure of the file.
+            if (scan.error.kind == IoError::Kind::Interrupted) {
+                w.stopped = true;
+                return;
+            }
+            return fail(w, "cannot read", scan.error);
         case ScanStatus::WriteFailed:
-            fail(w, "cannot write", scan.error);
-            break;
+            return fail(w, "cannot write", scan.error);
     }
-    if (!w.succeeded()) {
-        (void)disk.removeFile(temp->path);
-        return;
-    }
-    if (w.kind == FileWork::Kind::Copy)
-        (void)disk.setTimeAndMode(temp->path, w.info.mtime, w.info.mode & 07777);
-    w.tempPath = temp->path;
+    // Written to or cut while it was read: the output is of neither version.
+    if (!sameFileUnchanged((*in)->info(), w.read)) return fail(w, "cannot read", changedError());
+    if (Status st = keepMetadata(w, **in, *out); !st)
+        return fail(w, "cannot keep the metadata", st.error());
+    w.output = std::move(out);
     w.hits = scan.hits;
 }
 
-void discardWork(Disk& disk, FileWork& w) {
-    if (!w.tempPath.empty()) (void)disk.removeFile(w.tempPath);
-    w.tempPath.clear();
+Placed placeWork(FileWork& w) {
+    std::unique_ptr<NewFile> out = std::move(w.output);
+    if (!out) return {"nothing to place"};
+    const std::string& target = w.targetName.empty() ? w.name : w.targetName;
+    Status placed;
+    if (w.inPlace) {
+        placed = out->replaceIf(target, w.read);
+    } else if (!sameFileUnchanged(w.sourceFolder->statAt(w.name), w.read)) {
+        placed = changedError();
+    } else {
+        placed = out->place(target);
+    }
+    if (placed) return {};
+    if (placed.error().kind == IoError::Kind::Changed) return {placed.error().what, true};
+    return {describe("cannot replace the target", placed.error())};
+}
+
+void discardWork(FileWork& w) {
+    w.output.reset();
 }
 
 }  // namespace qm

@@ -1,10 +1,12 @@
 #pragma once
 // The heavy part of one file, which may run on any thread: the bytes of a
-// source transformed or copied into a new temporary file in the target's
-// folder. It shows nothing and changes no session state; the run's own thread
-// makes the result visible (rename, counters, captions, log) in walk order.
+// source transformed or copied into a new file in the target's folder, which
+// stays unplaced until the run's own thread makes the result visible (placing,
+// counters, captions, log) in walk order. The source is read once, through
+// one handle; it shows nothing and changes no session state.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/disk.h"
@@ -18,17 +20,26 @@ class ThreadShare;
 struct FileWork {
     enum class Kind { Transform, Copy };
     Kind kind = Kind::Copy;
-    std::string source;        // full path of the source file
-    FileInfo info;             // as listed: size, time and mode
-    std::string targetFolder;  // the temporary file goes here
+    std::shared_ptr<Folder> sourceFolder;  // holds the source entry
+    std::string name;                      // the entry, in both folders
+    std::string source;                    // full path of the source file, for messages
+    FileInfo info;                         // as the walk saw it: size, time and mode
+    std::shared_ptr<Folder> targetFolder;  // the new file is made here
+    std::string targetName;                // its name there; empty: the source's name
+    // The target is the source: the new file keeps the original's owner,
+    // group, mode and extended attributes, and takes its place only while it
+    // is still the file that was read.
+    bool inPlace = false;
     // A file above the chunking threshold is scanned in chunks on up to this
     // many threads, the one doing the work included; with a share, the threads
     // beyond that one are borrowed from it.
     int threads = 1;
     ThreadShare* share = nullptr;
+    bool onWorker = false;  // handed to a worker thread (not done on the run's own)
 
     // What the work found.
-    std::string tempPath;  // the complete output, when it succeeded
+    std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded
+    FileInfo read;                    // the file that was read, as it was opened
     uint64_t hits = 0;
     bool stopped = false;  // the stop check said so; nothing is left behind
     bool failed = false;   // cause says why; nothing is left behind
@@ -44,9 +55,17 @@ struct FileWork {
 };
 
 // Does the work; monitor is asked between pieces (and may stop it).
-void performWork(Disk& disk, const Engine& engine, FileWork& work, ScanMonitor& monitor);
+void performWork(const Engine& engine, FileWork& work, ScanMonitor& monitor);
 
-// Removes the temporary output of a work that will not be made visible.
-void discardWork(Disk& disk, FileWork& work);
+// Makes the output of a finished work the target entry, after checking that
+// the source is still the file that was read.
+struct Placed {
+    std::string cause;           // empty when it is in place
+    bool sourceChanged = false;  // the cause is the source's
+};
+Placed placeWork(FileWork& work);
+
+// Drops the output of a work that will not be made visible.
+void discardWork(FileWork& work);
 
 }  // namespace qm

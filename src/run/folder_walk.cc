@@ -1,10 +1,12 @@
 #include "run/folder_walk.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/engine.h"
+#include "run/captions.h"
 #include "run/failures.h"
-#include "run/file_copy.h"
+#include "run/file_work.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/pipeline.h"
@@ -39,10 +41,8 @@ void setBarToTotal(Session& s) {
 
 void showCounts(Session& s) {
     s.view().setLabel(Label::TotalFiles,
-                      "Scanned: " + std::to_string(s.N_Files_Done.value()) +
-                          "\r\nSkipped: " + std::to_string(s.N_Files_Skipped.value()));
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\n" + s.LogStatus);
+                      countsCaption(s.N_Files_Done.value(), s.N_Files_Skipped.value()));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.LogStatus));
 }
 
 // A full disk ends the run, after saying which file met it.
@@ -56,24 +56,16 @@ void endOnFullDisk(Session& s, const std::string& path, const std::string& cause
 
 enum class Step { Next, StopPass };
 
-Step asStep(bool ok) {
-    return ok ? Step::Next : Step::StopPass;
-}
-
-// A failure the walk meets, made visible in walk order.
-Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
-    return asStep(
-        run.pipe.add(nullptr, [&s, path = std::move(path), cause = std::move(cause)](FileWork*) {
-            recordFailure(s, path, cause);
-            return true;
-        }));
-}
-
-// Makes the output of a finished work the target.
-void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& target) {
-    const CopyResult moved = moveIntoPlace(s.disk(), w.tempPath, target);
-    w.tempPath.clear();
-    if (!moved.ok) recordFailure(s, target, moved.cause);
+// Makes the output of a finished work the target; a file with other names
+// is noted, since those names still hold the original bytes.
+void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& path,
+                       const std::string& target) {
+    const Placed placed = placeWork(w);
+    if (!placed.cause.empty()) {
+        recordFailure(s, placed.sourceChanged ? path : target, placed.cause);
+        return;
+    }
+    if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
 }
 
 enum class Outcome { Done, Failed, End };
@@ -91,114 +83,223 @@ Outcome awaitOutcome(Session& s, Pipeline& pipe, FileWork& w, const std::string&
     return Outcome::Failed;
 }
 
-// One file of a level; levelTarget is the level's target folder. What can run
-// elsewhere goes to a worker; the rest is the commit, in walk order.
-Step handleFile(Session& s, FolderRun& run, const std::string& folder, const DirEntry& entry,
-                const std::string& levelTarget, bool topLevel) {
-    std::string path = joinPath(folder, entry.name, s.io.paths);
-    if (s.Beeindigd) return Step::StopPass;
-    if (entry.kind != FileKind::File) {  // links and special files are never opened
-        return asStep(run.pipe.add(nullptr, [&s, path](FileWork*) {
-            if (s.Beeindigd) return false;
-            s.N_Files_Skipped.increment();
-            if (s.Log_SET) gLog(s, "SKIP " + path);
-            showCounts(s);
-            return true;
-        }));
-    }
-    const bool admitted = extensionAdmitted(s.extensions, entry.name);
-    std::string target = joinPath(levelTarget, entry.name, s.io.paths);
-    if (!topLevel) target = Normaliseer(s, target);
-    const FileInfo info = s.disk().lstat(path);
-    const Admission admission =
-        admitted ? decideAdmission(s, entry.name, folder, info) : Admission::Declined;
+// A link or special file: counted as skipped, never opened.
+bool commitSkip(Session& s, const WalkStep& step) {
+    if (s.Beeindigd) return false;
+    s.N_Files_Skipped.increment();
+    if (s.Log_SET) gLog(s, "SKIP " + step.path);
+    showCounts(s);
+    return true;
+}
 
-    std::unique_ptr<FileWork> work;
-    if ((admitted && admission == Admission::Admitted) || (!admitted && !run.inPlace)) {
-        work = std::make_unique<FileWork>();
-        work->kind = admitted ? FileWork::Kind::Transform : FileWork::Kind::Copy;
-        work->source = path;
-        work->info = info;
-        work->targetFolder = levelTarget;
-    }
-
-    Pipeline& pipe = run.pipe;
-    auto commit = [&s, &pipe, path, target, info, admitted, admission, topLevel,
-                   name = entry.name](FileWork* w) {
-        if (s.Beeindigd) return false;
-        s.Bytes_Done = s.Bytes_Total;
-        s.Bytes_Total.add(int64_t(info.size));
-        if (!topLevel) setBarToTotal(s);
-        if (admitted) {
-            s.N_Files_Done.increment();
-            s.Hits_Per_File.set(0);
-            if (admission == Admission::DeclinedCounted) countNameSkip(s, name);
-            if (admission == Admission::Admitted) {
-                if (!showFileStarting(s, path)) return false;
-                const Outcome o = awaitOutcome(s, pipe, *w, path);
-                if (o == Outcome::End) return false;
-                if (o == Outcome::Done) {
-                    s.BytePos = int64_t(info.size);
-                    showFileTransformed(s, path, w->hits);
-                    moveWorkIntoPlace(s, *w, target);
-                }
-            }
-            if (s.Beeindigd) return false;
-            s.view().setLabel(Label::Files, path);
-            s.view().yield();
-        } else {
-            // In place, an untransformed file is already where it belongs.
-            if (w != nullptr) {
-                const Outcome o = awaitOutcome(s, pipe, *w, path);
-                if (o == Outcome::End) return false;
-                if (o == Outcome::Done) moveWorkIntoPlace(s, *w, target);
-            }
-            s.N_Files_Skipped.increment();
+// A file whose extension is marked: transformed when admitted.
+bool commitAdmitted(Session& s, Pipeline& pipe, WalkStep& step) {
+    s.N_Files_Done.increment();
+    s.Hits_Per_File.set(0);
+    if (step.admission == Admission::DeclinedCounted) countNameSkip(s, step.name);
+    if (step.admission == Admission::Admitted) {
+        if (!showFileStarting(s, step.path)) return false;
+        FileWork& w = *step.work;
+        const Outcome o = awaitOutcome(s, pipe, w, step.path);
+        if (o == Outcome::End) return false;
+        if (o == Outcome::Done) {
+            s.BytePos = int64_t(step.info.size);
+            showFileTransformed(s, step.path, w.hits);
+            moveWorkIntoPlace(s, w, step.path, step.target);
         }
-        showCounts(s);
-        if (topLevel) setBarToTotal(s);
-        s.view().yield();
-        return true;
-    };
-    return asStep(pipe.add(std::move(work), std::move(commit)));
+    }
+    if (s.Beeindigd) return false;
+    s.view().setLabel(Label::Files, step.path);
+    s.view().yield();
+    return true;
+}
+
+// Any other file: copied unchanged (in place, it is already where it belongs).
+bool commitOther(Session& s, Pipeline& pipe, WalkStep& step) {
+    if (step.work) {
+        const Outcome o = awaitOutcome(s, pipe, *step.work, step.path);
+        if (o == Outcome::End) return false;
+        if (o == Outcome::Done) moveWorkIntoPlace(s, *step.work, step.path, step.target);
+    }
+    s.N_Files_Skipped.increment();
+    return true;
+}
+
+// A file's visible part, in walk order: counters, captions, progress, log,
+// placing its output. False ends the run.
+bool commitFile(Session& s, Pipeline& pipe, WalkStep& step) {
+    if (s.Beeindigd) return false;
+    s.Bytes_Done = s.Bytes_Total;
+    s.Bytes_Total.add(int64_t(step.info.size));
+    if (!step.topLevel) setBarToTotal(s);
+    if (!(step.admitted ? commitAdmitted(s, pipe, step) : commitOther(s, pipe, step))) return false;
+    showCounts(s);
+    if (step.topLevel) setBarToTotal(s);
+    s.view().yield();
+    return true;
+}
+
+bool commit(Session& s, Pipeline& pipe, WalkStep& step) {
+    switch (step.kind) {
+        case WalkStep::Kind::Failure:
+            recordFailure(s, step.path, step.cause);
+            return true;
+        case WalkStep::Kind::Skip:
+            return commitSkip(s, step);
+        case WalkStep::Kind::File:
+            break;
+    }
+    return commitFile(s, pipe, step);
+}
+
+// Drops what the steps not committed have made, after stopping their works.
+void abandon(FolderRun& run) {
+    if (run.pending.empty()) return;
+    run.pipe.stop();
+    for (WalkStep& step : run.pending)
+        if (step.work) {
+            run.pipe.waitStopped(*step.work);
+            discardWork(*step.work);
+        }
+    run.pending.clear();
+}
+
+// Commits the oldest step; on false the run ends and every step left is dropped.
+bool commitFront(Session& s, FolderRun& run) {
+    WalkStep step = std::move(run.pending.front());
+    run.pending.pop_front();
+    const bool ok = commit(s, run.pipe, step);
+    if (step.work) {
+        if (!ok) run.pending.push_front(std::move(step));  // its output goes with the rest
+        // A commit that did not look still owns the output; a file of the run's
+        // own thread that it did not look at never needs to be made.
+        else if (step.work->onWorker)
+            run.pipe.await(*step.work);
+    }
+    if (!ok) {
+        abandon(run);
+        return false;
+    }
+    if (step.work) discardWork(*step.work);
+    return true;
+}
+
+// Hands a step on: its work starts (on a worker where that pays), and the
+// oldest steps are committed while more wait than the pipeline's window.
+Step submit(Session& s, FolderRun& run, WalkStep step) {
+    if (step.work) run.pipe.start(*step.work);
+    run.pending.push_back(std::move(step));
+    while (run.pending.size() > run.pipe.window())
+        if (!commitFront(s, run)) return Step::StopPass;
+    return Step::Next;
+}
+
+// A failure the walk meets, made visible in walk order.
+Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
+    WalkStep step;
+    step.kind = WalkStep::Kind::Failure;
+    step.path = std::move(path);
+    step.cause = std::move(cause);
+    return submit(s, run, std::move(step));
+}
+
+// The work of a file, when it has one: transformed when admitted, copied when
+// not marked (in place, an unmarked file stays as it is).
+std::unique_ptr<FileWork> workFor(const FolderRun& run, const WalkStep& step,
+                                  const std::shared_ptr<Folder>& sourceDir,
+                                  const std::shared_ptr<Folder>& targetDir) {
+    const bool transform = step.admitted && step.admission == Admission::Admitted;
+    if (!transform && (step.admitted || run.inPlace)) return nullptr;
+    auto work = std::make_unique<FileWork>();
+    work->kind = transform ? FileWork::Kind::Transform : FileWork::Kind::Copy;
+    work->sourceFolder = sourceDir;
+    work->name = step.name;
+    work->source = step.path;
+    work->info = step.info;
+    work->targetFolder = targetDir;
+    work->inPlace = run.inPlace;
+    return work;
+}
+
+// One file of a level; levelTarget is the level's target folder.
+Step handleFile(Session& s, FolderRun& run, const std::string& folder,
+                const std::shared_ptr<Folder>& sourceDir, const DirEntry& entry,
+                const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
+                bool topLevel) {
+    if (s.Beeindigd) return Step::StopPass;
+    WalkStep step;
+    step.path = joinPath(folder, entry.name, s.io.paths);
+    if (entry.kind != FileKind::File) {  // links and special files are never opened
+        step.kind = WalkStep::Kind::Skip;
+        return submit(s, run, std::move(step));
+    }
+    step.name = entry.name;
+    step.topLevel = topLevel;
+    step.admitted = extensionAdmitted(s.extensions, entry.name);
+    step.target = joinPath(levelTarget, entry.name, s.io.paths);
+    if (!topLevel) step.target = Normaliseer(s, step.target);
+    step.info = sourceDir->statAt(entry.name);
+    step.admission =
+        step.admitted ? decideAdmission(s, entry.name, folder, step.info) : Admission::Declined;
+    step.work = workFor(run, step, sourceDir, targetDir);
+    return submit(s, run, std::move(step));
 }
 
 // The files of one listed folder, in listing order.
 Step handleFiles(Session& s, FolderRun& run, const std::string& folder,
-                 const std::vector<DirEntry>& entries, const std::string& levelTarget,
+                 const std::shared_ptr<Folder>& sourceDir, const std::vector<DirEntry>& entries,
+                 const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
                  bool topLevel) {
     for (const DirEntry& e : entries) {
         if (e.kind == FileKind::Folder) continue;
-        if (handleFile(s, run, folder, e, levelTarget, topLevel) == Step::StopPass)
+        if (handleFile(s, run, folder, sourceDir, e, levelTarget, targetDir, topLevel) ==
+            Step::StopPass)
             return Step::StopPass;
     }
     return Step::Next;
 }
 
-}  // namespace
-
-bool isWithin(const std::string& path, const std::string& folder, char sep) {
-    if (folder.empty() || path.size() < folder.size() ||
-        path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || path[folder.size()] == sep || folder.back() == sep;
+// Why a folder that was listed can't be opened as one now.
+std::string openFailure(const IoError& e) {
+    if (e.kind == IoError::Kind::NotRegular || e.kind == IoError::Kind::NotAFolder)
+        return "not a folder any more (a link or another kind of entry)";
+    return describe("cannot list folder", e);
 }
 
-namespace {
-
-// Makes sure a level's target folder exists as a real folder (never a link);
-// the cause when it can't.
-std::string prepareTargetFolder(Session& s, const std::string& path) {
-    const FileInfo here = s.disk().lstat(path);
-    if (here.kind == FileKind::Folder) return {};
-    if (here.kind == FileKind::Symlink) return "target folder is a symbolic link";
-    if (here.kind != FileKind::Missing) return "cannot create folder: a file is in the way";
-    if (Status st = s.disk().makeFolder(path); !st)
-        return describe("cannot create folder", st.error());
-    return {};
+// A level's target folder, made when missing, as a real folder (never a
+// link); the cause when it can't be had.
+Result<std::shared_ptr<Folder>> prepareTargetFolder(Folder& parent, const std::string& name,
+                                                    std::string& cause) {
+    const FileInfo here = parent.statAt(name);
+    if (here.kind == FileKind::Symlink) {
+        cause = "target folder is a symbolic link";
+    } else if (here.kind != FileKind::Missing && here.kind != FileKind::Folder) {
+        cause = "cannot create folder: a file is in the way";
+    } else if (Status st = here.kind == FileKind::Missing ? parent.makeFolder(name) : Status();
+               !st && st.error().kind != IoError::Kind::AlreadyExists) {
+        cause = describe("cannot create folder", st.error());
+    } else {
+        auto opened = parent.openFolder(name);
+        if (opened) return std::shared_ptr<Folder>(std::move(*opened));
+        cause = opened.error().kind == IoError::Kind::NotRegular
+                    ? std::string("target folder is a symbolic link")
+                    : openFailure(opened.error());
+    }
+    return IoError{IoError::Kind::Other, 0, cause};
 }
 
-void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
+// A level of the walk: a source folder and its mirror, the folders above it
+// (the source root first) and whether the mirror's path holds a system word.
+struct Level {
+    const std::string& source;
+    const std::string& target;
+    const std::shared_ptr<Folder>& sourceDir;
+    const std::shared_ptr<Folder>& targetDir;
+    std::vector<FileId>& ancestors;
+    bool targetWordy = false;
+};
+
+void walkLevel(Session& s, FolderRun& run, const Level& level,
                const std::vector<DirEntry>& entries);
 
 }  // namespace
@@ -210,9 +311,9 @@ bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::st
     return false;
 }
 
-void setUpProgressRange(Session& s, const std::string& source) {
+void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& source) {
     s.ProgressBar1.setMin(0);
-    auto size = folderSize(s.disk(), source);
+    auto size = folderSize(sourceRoot);
     uint64_t T = 0;
     if (size) {
         T = *size;
@@ -241,19 +342,13 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
     s.ProgressBar1.setValue(0);
     showBar(s);
     if (!s.ProgressRange_SET) {
-        setUpProgressRange(s, source);
+        setUpProgressRange(s, *run.sourceRoot, source);
         if (s.Beeindigd) return;
         s.ProgressRange_SET = true;
     }
-    if (!Check_Folder(s.disk(), target)) {
-        if (std::string cause = prepareTargetFolder(s, target); !cause.empty()) {
-            reportInOrder(s, run, target, cause);
-            return;
-        }
-    }
     s.view().yield();
     if (!run.sourceListing) {
-        auto listed = s.disk().list(source);
+        auto listed = run.sourceRoot->list();
         if (!listed) {
             run.sourceListing.emplace();
             reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
@@ -261,7 +356,17 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
         }
         run.sourceListing = std::move(*listed);
     }
-    handleFiles(s, run, source, *run.sourceListing, target, true);
+    handleFiles(s, run, source, run.sourceRoot, *run.sourceListing, target, run.targetRoot, true);
+}
+
+FolderRun::~FolderRun() {
+    abandon(*this);
+}
+
+bool FinishWalk(Session& s, FolderRun& run) {
+    while (!run.pending.empty())
+        if (!commitFront(s, run)) return false;
+    return true;
 }
 
 void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
@@ -269,74 +374,99 @@ void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
     if (s.Beeindigd) return;
     const std::string src = CollapseBackslashes(source, s.io.paths);
     const std::string tgt = CollapseBackslashes(target, s.io.paths);
-    if (!Check_Folder(s.disk(), tgt) && !prepareTargetFolder(s, tgt).empty()) return;
     if (!run.sourceListing) {
-        auto listed = s.disk().list(src);
+        auto listed = run.sourceRoot->list();
         if (!listed) return;
         run.sourceListing = std::move(*listed);
     }
-    walkLevel(s, run, src, tgt, *run.sourceListing);
+    std::vector<FileId> ancestors{run.sourceId};
+    walkLevel(s, run,
+              Level{src, tgt, run.sourceRoot, run.targetRoot, ancestors, holdsSystemWord(tgt)},
+              *run.sourceListing);
 }
 
 namespace {
 
-void walkLevel(Session& s, FolderRun& run, const std::string& source, const std::string& target,
+// Whether a folder is one of the folders on the way down to it (a bind mount
+// can make a tree its own subfolder).
+bool isAncestor(const std::vector<FileId>& ancestors, const FileId& id) {
+    return std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end();
+}
+
+// A subfolder the walk goes into, with its mirror and its entries; or why not.
+struct Subfolder {
+    std::shared_ptr<Folder> source, target;
+    FileId id;
+    std::vector<DirEntry> entries;
+    bool skip = false;          // passed over without a word
+    std::string failed, cause;  // reported: what, and why
+};
+
+Subfolder failedAt(std::string path, std::string cause) {
+    Subfolder sub;
+    sub.failed = std::move(path);
+    sub.cause = std::move(cause);
+    return sub;
+}
+
+// Makes the mirror of subfolder name (before the skip test: a skipped folder
+// still gets one), opens both, and lists the source's.
+Subfolder openSubfolder(FolderRun& run, const Level& level, const std::string& name,
+                        const std::string& xPath, const std::string& xTarget) {
+    Subfolder sub;
+    std::string cause;
+    auto mirror = prepareTargetFolder(*level.targetDir, name, cause);
+    if (!mirror) return failedAt(xTarget, cause);
+    sub.target = std::move(*mirror);
+
+    auto opened = level.sourceDir->openFolder(name);
+    sub.id = opened ? (*opened)->info().id : FileId{};
+    sub.skip = (opened && sub.id == run.targetId) || level.targetWordy || holdsSystemWord(xPath);
+    if (sub.skip) return sub;
+    if (!opened) return failedAt(xPath, openFailure(opened.error()));
+    // A mirror folder that is a folder of the source (the source inside the
+    // target, or a bind mount): writing there would change the source tree.
+    if (!run.inPlace && isAncestor(level.ancestors, sub.target->info().id))
+        return failedAt(xTarget, "target folder lies inside the source");
+    if (isAncestor(level.ancestors, sub.id))
+        return failedAt(xPath, "folder is one of the folders that hold it");
+    sub.source = std::move(*opened);
+    if (sub.id.device != level.ancestors.back().device) {
+        if (const std::string fs = sub.source->pseudoFileSystem(); !fs.empty())
+            return failedAt(xPath, "folder is on a pseudo file system (" + fs + ")");
+    }
+    auto listed = sub.source->list();
+    if (!listed) return failedAt(xPath, describe("cannot list folder", listed.error()));
+    sub.entries = std::move(*listed);
+    return sub;
+}
+
+void walkLevel(Session& s, FolderRun& run, const Level& level,
                const std::vector<DirEntry>& entries) {
-    const char sep = s.io.paths.separator;
-    const bool targetWordy = holdsSystemWord(target);
     for (const DirEntry& x : entries) {
         if (x.kind != FileKind::Folder) continue;
         s.view().yield();
         if (s.Beeindigd) return;
-        const std::string xPath = joinPath(source, x.name, s.io.paths);
-        const std::string xTarget = Normaliseer(s, joinPath(target, x.name, s.io.paths));
+        const std::string xPath = joinPath(level.source, x.name, s.io.paths);
+        const std::string xTarget = Normaliseer(s, joinPath(level.target, x.name, s.io.paths));
         if (xTarget.empty()) return;
-        // The counterpart is made before the skip test: a skipped folder still gets one.
-        if (std::string cause = prepareTargetFolder(s, xTarget); !cause.empty()) {
-            if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
+        Subfolder sub = openSubfolder(run, level, x.name, xPath, xTarget);
+        if (sub.skip) continue;
+        if (!sub.cause.empty()) {
+            if (reportInOrder(s, run, sub.failed, sub.cause) == Step::StopPass) return;
             continue;
         }
-
-        auto canonical = s.disk().canonical(xPath);
-        const bool skip =
-            (canonical && !run.canonicalTarget.empty() && *canonical == run.canonicalTarget) ||
-            targetWordy || holdsSystemWord(xPath);
-        if (skip) continue;
-        if (!canonical) {
-            // Without its real path the folder might be the target itself.
-            if (reportInOrder(s, run, xPath,
-                              describe("cannot resolve folder", canonical.error())) ==
-                Step::StopPass)
-                return;
-            continue;
-        }
-
-        // With the source inside the target, a mirror folder may be the source
-        // itself: writing there would change the source tree.
-        if (run.sourceInsideTarget) {
-            auto targetCanon = s.disk().canonical(xTarget);
-            const std::string cause = !targetCanon
-                                          ? describe("cannot resolve folder", targetCanon.error())
-                                      : isWithin(*targetCanon, run.canonicalSource, sep)
-                                          ? std::string("target folder lies inside the source")
-                                          : std::string();
-            if (!cause.empty()) {
-                if (reportInOrder(s, run, xTarget, cause) == Step::StopPass) return;
-                continue;
-            }
-        }
-
-        if (s.Beeindigd) return;
-        auto listed = s.disk().list(xPath);
-        if (!listed) {
-            if (reportInOrder(s, run, xPath, describe("cannot list folder", listed.error())) ==
-                Step::StopPass)
-                return;
-            continue;
-        }
-        if (handleFiles(s, run, xPath, *listed, xTarget, false) == Step::StopPass) return;
-        walkLevel(s, run, CollapseBackslashes(xPath, s.io.paths),
-                  CollapseBackslashes(xTarget, s.io.paths), *listed);
+        if (handleFiles(s, run, xPath, sub.source, sub.entries, xTarget, sub.target, false) ==
+            Step::StopPass)
+            return;
+        level.ancestors.push_back(sub.id);
+        const std::string below = CollapseBackslashes(xPath, s.io.paths);
+        const std::string belowTarget = CollapseBackslashes(xTarget, s.io.paths);
+        walkLevel(s, run,
+                  Level{below, belowTarget, sub.source, sub.target, level.ancestors,
+                        holdsSystemWord(belowTarget)},
+                  sub.entries);
+        level.ancestors.pop_back();
         if (s.Beeindigd) return;
     }
 }

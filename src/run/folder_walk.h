@@ -2,12 +2,18 @@
 // A folder run: the source tree mirrored into the target, depth first. Files
 // whose extension key is marked are transformed, the others copied unchanged.
 // The walk never descends into its own target, never follows a link, and
-// lists each folder once, in the bytes order of the names.
+// lists each folder once, in the bytes order of the names. Both roots are
+// opened once; everything below them is reached by handle, one name at a
+// time, and folders are told apart by device and inode, never by their names.
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/disk.h"
+#include "run/file_work.h"
+#include "run/scan_file.h"
 #include "run/session.h"
 
 namespace qm {
@@ -15,27 +21,43 @@ namespace qm {
 class Engine;
 class Pipeline;
 
-// What a folder run knows beyond its two paths.
+// A step of the walk, made visible (committed) in walk order on the run's own
+// thread; its work, if it has one, may run on a worker meanwhile.
+struct WalkStep {
+    enum class Kind { Failure, Skip, File };
+    Kind kind = Kind::File;
+    std::string path;       // the source file, or what failed
+    std::string cause;      // for a Failure
+    std::string name;       // the entry, for a File
+    std::string target;     // the target file, for a File
+    FileInfo info;          // as the walk saw it
+    bool admitted = false;  // its extension key is marked
+    bool topLevel = false;
+    Admission admission = Admission::Declined;
+    std::unique_ptr<FileWork> work;  // none for skips, failures, and files that stay
+};
+
+// What a folder run knows beyond its two paths (which are for messages). The
+// steps the walk has handed on wait in `pending`, oldest first; whatever is
+// left of them when the run ends is dropped.
 struct FolderRun {
-    Pipeline& pipe;  // where the files' steps go, in walk order
-    std::string canonicalSource;
-    std::string canonicalTarget;  // empty when the target can't be resolved
-    // Strictly inside: some mirror folders are the source's own.
-    bool sourceInsideTarget = false;
+    ~FolderRun();
+    Pipeline& pipe;  // runs the steps' works
+    std::shared_ptr<Folder> sourceRoot;
+    std::shared_ptr<Folder> targetRoot;
+    FileId sourceId, targetId;
     // The target is the source: untransformed files stay as they are.
     bool inPlace = false;
     std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
+    std::deque<WalkStep> pending = {};
 };
 
 // A file is admitted when "." + GetExtensie(name) equals a marked entry.
 bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::string& name);
 
-// path is folder or lies below it (both canonical).
-bool isWithin(const std::string& path, const std::string& folder, char sep);
-
 // Progress_Exponent and the bar's range from the source folder's size; may set
 // Beeindigd after "Errors occurred." when no size can be found.
-void setUpProgressRange(Session& s, const std::string& source);
+void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& source);
 
 // The files directly in the source folder; sets up the range once per run.
 void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
@@ -43,5 +65,7 @@ void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
 // The subfolders, depth first.
 void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
                     const std::string& target);
+// Commits every step left; false when the run stopped on the way.
+bool FinishWalk(Session& s, FolderRun& run);
 
 }  // namespace qm

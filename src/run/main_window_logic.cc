@@ -4,16 +4,6 @@
 
 namespace qm {
 
-void setPathField(Session& s, Field field, const std::string& text) {
-    std::string& current = field == Field::Source ? s.sourcePath : s.targetPath;
-    if (current == text) return;
-    current = text;
-    s.view().showPathField(field, text);
-    s.controls.goEnabled = false;
-    s.controls.goCaption = kGoChanged;
-    showControls(s);
-}
-
 void showControls(Session& s) {
     s.view().showControls(s.controls);
 }

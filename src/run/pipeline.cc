@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/stop_signal.h"
 #include "run/file_monitor.h"
 #include "run/session.h"
 
 namespace qm {
 namespace {
+
+// A file this small costs less to transform or copy than to hand to another
+// thread, and threads that make files in one folder wait on each other in the
+// kernel: it is done on the run's own thread when its turn comes.
+constexpr uint64_t kInlineBelow = 4 * 1024;
 
 // A worker's stop check: progress for the run's thread, and the pool's stop flag.
 class WorkerMonitor : public ScanMonitor {
@@ -30,12 +36,9 @@ Pipeline::Pipeline(Session& s, const Engine& engine, int threads)
     : s_(s), engine_(engine), threads_(std::max(1, threads)), share_(threads - 1) {
     if (threads <= 1) return;
     window_ = size_t(threads) * 4;
-    workers_.reserve(size_t(threads));
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { workerLoop(); });
 }
 
 Pipeline::~Pipeline() {
-    if (!pending_.empty()) abandon();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;
@@ -44,53 +47,29 @@ Pipeline::~Pipeline() {
     for (auto& t : workers_) t.join();
 }
 
-bool Pipeline::add(std::unique_ptr<FileWork> work, Commit commit) {
-    if (!pooled()) {
-        const bool ok = commit(work.get());
-        if (work) discardWork(s_.disk(), *work);
-        return ok;
+void Pipeline::start(FileWork& work) {
+    work.threads = threads_;
+    work.share = &share_;
+    work.onWorker = pooled() && work.info.size >= kInlineBelow;
+    if (!work.onWorker) return;
+    // The workers start with the first file that needs one: a run of small
+    // files stays a process of one thread, which the kernel serves faster.
+    if (workers_.empty()) {
+        workers_.reserve(size_t(threads_));
+        for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { workerLoop(); });
     }
-    if (work) {
-        work->threads = threads_;
-        work->share = &share_;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(work.get());
-        }
-        workCv_.notify_one();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(&work);
     }
-    pending_.push_back({std::move(work), std::move(commit)});
-    while (pending_.size() > window_)
-        if (!commitFront()) return false;
-    return true;
-}
-
-bool Pipeline::finish() {
-    while (!pending_.empty())
-        if (!commitFront()) return false;
-    return true;
-}
-
-bool Pipeline::commitFront() {
-    Step step = std::move(pending_.front());
-    pending_.pop_front();
-    if (!step.commit(step.work.get())) {
-        pending_.push_front(std::move(step));  // its output goes with the rest
-        abandon();
-        return false;
-    }
-    if (step.work) {
-        await(*step.work);  // a commit that did not look still owns the output
-        discardWork(s_.disk(), *step.work);
-    }
-    return true;
+    workCv_.notify_one();
 }
 
 void Pipeline::await(FileWork& work) {
-    if (!pooled()) {
+    if (!work.onWorker) {
         if (work.done.load()) return;
         FileMonitor monitor(s_);
-        performWork(s_.disk(), engine_, work, monitor);
+        performWork(engine_, work, monitor);
         work.done.store(true);
         return;
     }
@@ -106,28 +85,26 @@ void Pipeline::await(FileWork& work) {
     }
 }
 
-void Pipeline::abandon() {
+void Pipeline::stop() {
     stop_.store(true);
-    {
-        // Works not started yet are dropped; the others stop at their next check.
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (FileWork* w : queue_) {
-            w->stopped = true;
-            w->done.store(true);
-        }
-        queue_.clear();
+    // Works not begun are dropped; the others stop at their next check.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (FileWork* w : queue_) {
+        w->stopped = true;
+        w->done.store(true);
     }
-    for (Step& step : pending_) {
-        if (!step.work) continue;
-        std::unique_lock<std::mutex> lock(mutex_);
-        doneCv_.wait(lock, [&] { return step.work->done.load(); });
-        lock.unlock();
-        discardWork(s_.disk(), *step.work);
-    }
-    pending_.clear();
+    queue_.clear();
+}
+
+void Pipeline::waitStopped(FileWork& work) {
+    if (!work.onWorker) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    doneCv_.wait(lock, [&] { return work.done.load(); });
 }
 
 void Pipeline::workerLoop() {
+    // A signal wakes a worker blocked in a read, as it wakes the run's thread.
+    const StopInterruptible interruptible;
     for (;;) {
         FileWork* w = nullptr;
         {
@@ -141,7 +118,7 @@ void Pipeline::workerLoop() {
             w->stopped = true;
         } else {
             WorkerMonitor monitor(*w, stop_);
-            performWork(s_.disk(), engine_, *w, monitor);
+            performWork(engine_, *w, monitor);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -1,15 +1,14 @@
 #pragma once
-// Runs the files of a walk on worker threads while everything a user sees
-// happens on the run's own thread, in walk order. Each step of the walk is
-// added with its work (which starts at once on a free worker) and its commit
-// (the visible part: rename, counters, captions, log), and commits run in the
-// order the steps were added. At most a bounded number of steps are pending,
-// so memory stays flat on any tree. With one thread every work runs inline,
-// inside its commit: a plain one-thread run.
+// Runs the works of a walk's files on worker threads while everything a user
+// sees happens on the run's own thread. The walk starts each work as it hands
+// the file's step on, keeps its steps in walk order, and takes them back in
+// that order, waiting for a work where its commit needs the result. At most
+// window() steps should wait at once, so memory stays flat on any tree. With
+// one thread, and for small files, a work runs on the run's own thread when
+// it is awaited: a plain one-thread run.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,40 +23,33 @@ class Engine;
 
 class Pipeline {
   public:
-    // The visible part of a step; false ends the run.
-    using Commit = std::function<bool(FileWork*)>;
-
     Pipeline(Session& s, const Engine& engine, int threads);
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // Adds a step; work may be null (a step with only visible effects). May run
-    // earlier commits first. False when the run is to stop.
-    bool add(std::unique_ptr<FileWork> work, Commit commit);
-    // From a commit: waits until its work is done, serving the event queue and
-    // showing progress meanwhile. Exit stops the work (work.stopped).
+    // How many handed-on steps may wait for their commit: none until a work
+    // has gone to a worker, so that a run of small files is a one-thread run.
+    size_t window() const { return workers_.empty() ? 0 : window_; }
+    // Starts a work: on a worker when that pays, otherwise when it is awaited.
+    void start(FileWork& work);
+    // Waits until the work is done (or does it here), serving the event queue
+    // and showing progress meanwhile. Exit stops it (work.stopped).
     void await(FileWork& work);
-    // Commits every step left; false when the run stopped on the way.
-    bool finish();
-    // Stops the workers and removes the output of every step not committed.
-    void abandon();
+    // Stops every work: those not begun are dropped, the others stop at their
+    // next check. waitStopped then waits for one of them, showing nothing.
+    void stop();
+    void waitStopped(FileWork& work);
 
   private:
-    struct Step {
-        std::unique_ptr<FileWork> work;
-        Commit commit;
-    };
-    bool commitFront();
     void workerLoop();
-    bool pooled() const { return !workers_.empty(); }
+    bool pooled() const { return threads_ > 1; }
 
     Session& s_;
     const Engine& engine_;
     size_t window_ = 0;
     int threads_ = 1;
     ThreadShare share_;  // threads for large files beyond the pool's own
-    std::deque<Step> pending_;
 
     std::mutex mutex_;
     std::condition_variable workCv_;  // work queued, or the pool is closing

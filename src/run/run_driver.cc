@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "run/captions.h"
 #include "run/failures.h"
 #include "run/folder_walk.h"
 #include "run/main_window_logic.h"
@@ -30,9 +31,18 @@ void giveControlsBack(Session& s) {
     showControls(s);
 }
 
-std::string canonicalOrEmpty(Session& s, const std::string& path) {
-    auto c = s.disk().canonical(path);
-    return c ? *c : std::string();
+RunOutcome refuseSource(Session& s, const std::string& source, const std::string& fs) {
+    messageBox(s,
+               source + "\r\nThe source lies on the pseudo file system " + fs +
+                   ", whose files are not documents and may block when read.",
+               Buttons::Ok, Icon::Critical);
+    giveControlsBack(s);
+    return RunOutcome::SourceRefused;
+}
+
+void reportNotes(Session& s) {
+    const std::string report = notesReport(s);
+    if (!report.empty()) messageBox(s, report, Buttons::Ok, Icon::Information);
 }
 
 RunOutcome endProgram(Session& s) {
@@ -99,10 +109,10 @@ std::string Create_FolderChain(Session& s, const std::string& path) {
     return path;
 }
 
-RunOutcome cmdGo_Click(Session& s) {
-    const std::string source = s.sourcePath;
-    const std::string target = s.targetPath;
+namespace {
 
+// Go's first steps: the counters zeroed, the pointer busy, the log's date line.
+void startRun(Session& s) {
     s.controls.sourceColour = Colour::Black;
     s.N_Hits.set(0);
     s.N_Files_Done.set(0);
@@ -111,6 +121,8 @@ RunOutcome cmdGo_Click(Session& s) {
     s.Bytes_Total.set(0);
     s.failures.clear();
     s.N_Failures = 0;
+    s.notes.clear();
+    s.N_Notes = 0;
     s.controls.busyPointer = true;
     s.Log_SET = s.chkLoggen.value() == 1;
     s.controls.loggingBoxEnabled = false;
@@ -119,95 +131,139 @@ RunOutcome cmdGo_Click(Session& s) {
         const std::string dashes(25, '-');
         gLog(s, dashes + s.clock().shortDateText(s.clock().localNow()) + dashes);
     }
+}
 
-    RunOutcome outcome = RunOutcome::Completed;
-    if (!source.empty() && Check_File(s.disk(), source)) {
-        // An empty target would name no file: treated as a missing one.
-        if (target.empty() && !ensureTarget(s, target, outcome)) return outcome;
-        const auto engine = Engine::compile(s.table, s.gJoker);
-        ScanSingleFile(s, *engine, source, target);
+RunOutcome outcomeOfRun(const Session& s) {
+    return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+}
+
+// A source that is one file. A source whose files may block when read, or
+// change as they are read, is refused before anything is made; an empty
+// target would name no file and is treated as a missing one.
+RunOutcome runSingleFile(Session& s, const std::string& source, const std::string& target) {
+    const std::string folder = parentFolderName(source, s.io.paths.separator);
+    auto opened = s.disk().openFolder(folder.empty() ? "." : folder);
+    if (!opened) {
+        recordFailure(s, source, describe("cannot read", opened.error()));
         reportFailures(s);
         pointerDefault(s);
-        return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+        return RunOutcome::CompletedWithFailures;
     }
+    if (std::string fs = (*opened)->pseudoFileSystem(); !fs.empty())
+        return refuseSource(s, source, fs);
+    RunOutcome outcome = RunOutcome::Completed;
+    if (target.empty() && !ensureTarget(s, target, outcome)) return outcome;
+    const auto engine = Engine::compile(s.table, s.gJoker);
+    ScanSingleFile(s, *engine, source, target);
+    reportFailures(s);
+    reportNotes(s);
+    pointerDefault(s);
+    return outcomeOfRun(s);
+}
 
-    if (source.empty() || !Check_Folder(s.disk(), source)) {
-        const std::string text = source + "\r\nSource folder doesn't exist.";
-        if (!unattended(s)) {
-            s.controls.fieldsEnabled = true;
-            s.controls.sourceColour = Colour::Red;
-            showControls(s);
-            s.view().ask(text, Buttons::Ok);
-            s.controls.goCaption = kGoIdle;
-            s.controls.okEnabled = true;
-            showControls(s);
-            s.view().focusField(Field::Source);
-            pointerDefault(s);
-        } else {
-            s.controls.sourceColour = Colour::Red;
-            showControls(s);
-            messageBox(s, text, Buttons::Ok);
-            s.controls.sourceColour = Colour::Black;
-            showControls(s);
-            s.view().focusField(Field::Source);
-        }
-        return RunOutcome::SourceMissing;
+RunOutcome sourceMissing(Session& s, const std::string& source) {
+    const std::string text = source + "\r\nSource folder doesn't exist.";
+    if (!unattended(s)) {
+        s.controls.fieldsEnabled = true;
+        s.controls.sourceColour = Colour::Red;
+        showControls(s);
+        s.view().ask(text, Buttons::Ok);
+        s.controls.goCaption = kGoIdle;
+        s.controls.okEnabled = true;
+        showControls(s);
+        s.view().focusField(Field::Source);
+        pointerDefault(s);
+    } else {
+        s.controls.sourceColour = Colour::Red;
+        showControls(s);
+        messageBox(s, text, Buttons::Ok);
+        s.controls.sourceColour = Colour::Black;
+        showControls(s);
+        s.view().focusField(Field::Source);
     }
+    return RunOutcome::SourceMissing;
+}
 
-    if (!ensureTarget(s, target, outcome)) return outcome;
-
-    s.N_Files_Done.set(0);
-    const int start = secondsSinceMidnight(s.clock().localNow());
-    s.controls.goEnabled = false;
-    showControls(s);
-
+// The two passes over the opened roots; false when the run ended on the way.
+bool walkRoots(Session& s, std::unique_ptr<Folder> sourceRoot, std::unique_ptr<Folder> targetRoot,
+               const std::string& source, const std::string& target) {
     const auto engine = Engine::compile(s.table, s.gJoker);
     Pipeline pipe(s, *engine, s.workerThreads);
-    FolderRun run{pipe, canonicalOrEmpty(s, source), canonicalOrEmpty(s, target)};
-    run.inPlace = !run.canonicalTarget.empty() && run.canonicalTarget == run.canonicalSource;
-    run.sourceInsideTarget =
-        !run.canonicalTarget.empty() && !run.inPlace &&
-        isWithin(run.canonicalSource, run.canonicalTarget, s.io.paths.separator);
-    if (run.canonicalSource.empty() || run.canonicalTarget.empty()) {
-        // Without both real paths the walk could not keep out of its own target.
-        recordFailure(s, run.canonicalSource.empty() ? source : target, "cannot resolve folder");
-    } else {
-        ScanTopFolder(s, run, source, target);
-        if (s.Beeindigd) return endProgram(s);
-        ScanSubFolders(s, run, source, target);
-        if (!s.Beeindigd) pipe.finish();
-        s.ProgressRange_SET = false;
-        if (s.Beeindigd) return endProgram(s);
-    }
+    FolderRun run{pipe, std::move(sourceRoot), std::move(targetRoot), {}, {}};
+    run.sourceId = run.sourceRoot->info().id;
+    run.targetId = run.targetRoot->info().id;
+    run.inPlace = run.sourceId == run.targetId;
+    ScanTopFolder(s, run, source, target);
+    if (s.Beeindigd) return false;
+    ScanSubFolders(s, run, source, target);
+    if (!s.Beeindigd) FinishWalk(s, run);
+    s.ProgressRange_SET = false;
+    return !s.Beeindigd;
+}
 
-    const int elapsed = secondsSinceMidnight(s.clock().localNow()) - start;
-    const int minutes = elapsed / 60;
-    const int seconds = elapsed - 60 * minutes;
-    const std::string time = std::to_string(minutes) + " min " + std::to_string(seconds) + " sec";
-
+// The end of a folder run: the time, the hits, the bar and the log's summary.
+void showFolderRunEnd(Session& s, const std::string& time) {
     s.controls.okEnabled = true;
     s.controls.loggingBoxEnabled = true;
     showControls(s);
     s.view().setLabel(Label::Tijd, time);
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), "Done !"));
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
         s.view().showProgress(s.ProgressBar1);
-    if (s.Log_SET) {
-        gLog(s, "  ");
-        gLog(s, "Initialisatie-bestand: " +
-                    (s.InitFile_SET ? s.gInitFile
-                                    : joinPath(s.io.dataFolder, "Init.dat", s.io.paths)));
-        gLog(s, "Substitutie-bestand: " + s.SubstitutieFile);
-        gLog(s, "quillmasked: " + std::to_string(s.N_Files_Done.value()) + " bestanden");
-        gLog(s, "Overgeslagen: " + std::to_string(s.N_Files_Skipped.value()) + " bestanden");
-        gLog(s, "Vervangingen: " + std::to_string(s.N_Hits.value()));
-        gLog(s, "Totaal: " + std::to_string(s.Bytes_Total.value()) + " bytes");
-        gLog(s, "Verstreken tijd: " + time);
+    if (!s.Log_SET) return;
+    gLog(s, "  ");
+    gLog(s, "Initialisatie-bestand: " +
+                (s.InitFile_SET ? s.gInitFile : joinPath(s.io.dataFolder, "Init.dat", s.io.paths)));
+    gLog(s, "Substitutie-bestand: " + s.SubstitutieFile);
+    gLog(s, "quillmasked: " + std::to_string(s.N_Files_Done.value()) + " bestanden");
+    gLog(s, "Overgeslagen: " + std::to_string(s.N_Files_Skipped.value()) + " bestanden");
+    gLog(s, "Vervangingen: " + std::to_string(s.N_Hits.value()));
+    gLog(s, "Totaal: " + std::to_string(s.Bytes_Total.full()) + " bytes");
+    gLog(s, "Verstreken tijd: " + time);
+}
+
+// A source that is a folder, mirrored into the target.
+RunOutcome runFolders(Session& s, const std::string& source, const std::string& target) {
+    // Both roots are opened once: whatever happens to their paths during the
+    // run, nothing is read outside the one or written outside the other.
+    auto sourceRoot = s.disk().openFolder(source);
+    if (sourceRoot) {
+        if (std::string fs = (*sourceRoot)->pseudoFileSystem(); !fs.empty())
+            return refuseSource(s, source, fs);
     }
+    RunOutcome outcome = RunOutcome::Completed;
+    if (!ensureTarget(s, target, outcome)) return outcome;
+
+    s.N_Files_Done.set(0);
+    // Timed on the monotonic clock: midnight and a change of the system time
+    // during the run do not count.
+    const int64_t start = s.clock().runTimeNanos();
+    s.controls.goEnabled = false;
+    showControls(s);
+
+    auto targetRoot = sourceRoot ? s.disk().openFolder(target) : sourceRoot.error();
+    if (!sourceRoot || !targetRoot) {
+        const IoError& e = !sourceRoot ? sourceRoot.error() : targetRoot.error();
+        recordFailure(s, !sourceRoot ? source : target, describe("cannot open folder", e));
+    } else if (!walkRoots(s, std::move(*sourceRoot), std::move(*targetRoot), source, target)) {
+        return endProgram(s);
+    }
+    showFolderRunEnd(s, elapsedCaption(elapsedBetween(start, s.clock().runTimeNanos())));
     reportFailures(s);
+    reportNotes(s);
     giveControlsBack(s);
-    return s.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+    return outcomeOfRun(s);
+}
+
+}  // namespace
+
+RunOutcome cmdGo_Click(Session& s) {
+    const std::string source = s.sourcePath;
+    const std::string target = s.targetPath;
+    startRun(s);
+    if (!source.empty() && Check_File(s.disk(), source)) return runSingleFile(s, source, target);
+    if (source.empty() || !Check_Folder(s.disk(), source)) return sourceMissing(s, source);
+    return runFolders(s, source, target);
 }
 
 }  // namespace qm

@@ -11,6 +11,7 @@ enum class RunOutcome {
     Completed,
     CompletedWithFailures,  // some files could not be read, transformed or written
     SourceMissing,          // missing or empty source
+    SourceRefused,          // on a pseudo file system (proc, sysfs, ...), whose reads may block
     TargetDeclined,         // the user chose not to create the target
     TargetNotCreated,       // missing, empty, or could not be created
     Ended,                  // Exit, or a fatal condition (Session::fatalCondition)

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "run/captions.h"
 #include "run/failures.h"
 #include "run/file_monitor.h"
-#include "run/file_work.h"
 #include "run/path_helpers.h"
 #include "run/run_log.h"
 #include "run/session.h"
@@ -55,28 +55,32 @@ void showFileTransformed(Session& s, const std::string& path, uint64_t hits) {
     s.Hits_Per_File.addEach(hits);
     s.N_Hits.addEach(hits);
     s.view().setLabel(Label::TotalFiles,
-                      "Scanned: " + std::to_string(s.N_Files_Done.value()) +
-                          "\r\nSipped: " + std::to_string(s.N_Files_Skipped.value()));
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\n" + s.LogStatus);
+                      countsCaption(s.N_Files_Done.value(), s.N_Files_Skipped.value(), "Sipped"));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.LogStatus));
     gLog(s, path + "  ----  Hits: " + std::to_string(s.Hits_Per_File.value()));
     s.view().yield();
 }
 
 ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& FileName,
-                        const std::string& FolderPath, const std::string& outputFolder) {
+                        const std::string& FolderPath, const std::string& outputFolder,
+                        bool inPlace) {
     ScanFileResult res;
     res.path = Normaliseer(s, joinPath(FolderPath, FileName, s.io.paths));
     if (res.path.empty()) {
         res.outcome = ScanOutcome::Stopped;
         return res;
     }
-    const FileInfo info = s.disk().lstat(res.path);
-    if (info.kind != FileKind::File) {
+    auto failed = [&res](const std::string& cause) {
         res.outcome = ScanOutcome::Failed;
-        res.cause = info.kind == FileKind::Missing ? "cannot read: No such file"
-                                                   : "cannot read: not a plain file";
-        return res;
+        res.cause = cause;
+        return std::move(res);
+    };
+    auto folder = s.disk().openFolder(FolderPath);
+    if (!folder) return failed(describe("cannot read", folder.error()));
+    const FileInfo info = (*folder)->statAt(FileName);
+    if (info.kind != FileKind::File) {
+        return failed(info.kind == FileKind::Missing ? "cannot read: No such file"
+                                                     : "cannot read: not a plain file");
     }
     if (admitFile(s, FileName, FolderPath, info) != Admission::Admitted) return res;
 
@@ -84,28 +88,31 @@ ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& Fil
         res.outcome = ScanOutcome::Stopped;
         return res;
     }
-    FileWork work;
-    work.kind = FileWork::Kind::Transform;
-    work.source = res.path;
-    work.info = info;
-    work.targetFolder = outputFolder;
-    work.threads = s.workerThreads;
+    auto output = s.disk().openFolder(outputFolder);
+    if (!output) return failed(describe("cannot write", output.error()));
+    auto work = std::make_unique<FileWork>();
+    work->kind = FileWork::Kind::Transform;
+    work->sourceFolder = std::move(*folder);
+    work->name = FileName;
+    work->source = res.path;
+    work->info = info;
+    work->targetFolder = std::move(*output);
+    work->inPlace = inPlace;
+    work->threads = s.workerThreads;
     FileMonitor monitor(s);
-    performWork(s.disk(), engine, work, monitor);
-    if (work.stopped) {
+    performWork(engine, *work, monitor);
+    if (work->stopped) {
         res.outcome = ScanOutcome::Stopped;
         return res;
     }
-    if (work.failed) {
-        res.outcome = ScanOutcome::Failed;
-        res.cause = work.cause;
-        res.diskFull = work.diskFull;
-        return res;
+    if (work->failed) {
+        res.diskFull = work->diskFull;
+        return failed(work->cause);
     }
     s.BytePos = int64_t(info.size);
-    showFileTransformed(s, res.path, work.hits);
+    showFileTransformed(s, res.path, work->hits);
     res.outcome = ScanOutcome::Transformed;
-    res.tempPath = work.tempPath;
+    res.work = std::move(work);
     return res;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // One file through the transformer with the steps a user sees: the admission
 // rules, the captions, progress, the hit counters and the log line. The bytes
-// go to a new temporary file in outputFolder; the caller renames it into place.
-// Nothing is ever created, changed or deleted in the source's folder (unless
-// it is the output folder).
+// go to a new, unplaced file in outputFolder; the caller places it. Nothing is
+// ever created, changed or deleted in the source's folder (unless it is the
+// output folder).
+#include <memory>
 #include <string>
 
 #include "platform/disk.h"
+#include "run/file_work.h"
 
 namespace qm {
 
@@ -40,13 +42,15 @@ enum class ScanOutcome {
 
 struct ScanFileResult {
     ScanOutcome outcome = ScanOutcome::Declined;
-    std::string path;      // the source file's full path
-    std::string tempPath;  // for Transformed
-    std::string cause;     // for Failed
+    std::string path;                // the source file's full path
+    std::unique_ptr<FileWork> work;  // for Transformed: placeWork() puts it in place
+    std::string cause;               // for Failed
     bool diskFull = false;
 };
 
+// inPlace: the output is to take the source's own place (see FileWork).
 ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& FileName,
-                        const std::string& FolderPath, const std::string& outputFolder);
+                        const std::string& FolderPath, const std::string& outputFolder,
+                        bool inPlace = false);
 
 }  // namespace qm

@@ -11,7 +11,6 @@
 #include "run/counters.h"
 #include "run/main_view.h"
 #include "run/progress_bar.h"
-#include "ui/options/options_state.h"
 
 namespace qm {
 
@@ -90,7 +89,7 @@ struct Session {
     Counter32 N_Hits;
     Counter16 N_Files_Done;
     Counter16 N_Files_Skipped;
-    Counter32 Bytes_Total;
+    ByteTotal Bytes_Total;   // the log reports its full() sum
     int64_t Bytes_Done = 0;  // always a value Bytes_Total held
     int64_t BytePos = 0;
     bool ProgressRange_SET = false;
@@ -108,7 +107,6 @@ struct Session {
     ProgressBar ProgressBar1;
     MainControls controls;
     std::string lblExtensions;
-    OptionsState options;  // the options window
 
     // Worker threads of a run: for the files of a folder run and for the chunks
     // of a large file; 1 runs everything on the run's own thread.
@@ -120,6 +118,9 @@ struct Session {
     // Files that failed in the last run, in walk order (the first kFailuresKept).
     std::vector<RunFailure> failures;
     int32_t N_Failures = 0;
+    // Files of the last run with other names that still hold the original bytes.
+    std::vector<RunFailure> notes;
+    int32_t N_Notes = 0;
 };
 
 }  // namespace qm

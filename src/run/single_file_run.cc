@@ -2,8 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "run/captions.h"
 #include "run/failures.h"
-#include "run/file_copy.h"
+#include "run/file_work.h"
 #include "run/path_helpers.h"
 #include "run/run_log.h"
 #include "run/scan_file.h"
@@ -30,7 +31,7 @@ std::string fileNameOf(const std::string& path, char separator) {
 void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
                     const std::string& target) {
     const char sep = s.io.paths.separator;
-    const int start = secondsSinceMidnight(s.clock().localNow());
+    const int64_t start = s.clock().runTimeNanos();
     s.ProgressBar1.visible = true;
     s.ProgressBar1.setValue(0);
     s.view().showProgress(s.ProgressBar1);
@@ -55,23 +56,25 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
     s.Hits_Per_File.set(0);
     std::string targetFolder = parentFolderName(target, sep);
     if (targetFolder.empty()) targetFolder = ".";
-    const ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder);
+    // Target and source one file, whatever the paths say.
+    const FileInfo there = s.disk().stat(target);
+    const bool inPlace = there.kind == FileKind::File && there.id.known() && there.id == info.id;
+    ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder, inPlace);
     if (r.outcome == ScanOutcome::Transformed) {
-        const CopyResult moved = moveIntoPlace(s.disk(), r.tempPath, target);
-        if (!moved.ok) recordFailure(s, target, moved.cause);
+        r.work->targetName = fileNameOf(target, sep);
+        if (const Placed placed = placeWork(*r.work); !placed.cause.empty())
+            recordFailure(s, placed.sourceChanged ? r.path : target, placed.cause);
+        else if (r.work->read.links > 1)
+            noteOtherNames(s, r.path, r.work->read.links - 1);
     } else if (r.outcome == ScanOutcome::Failed) {
         recordFailure(s, r.path.empty() ? source : r.path, r.cause);
     }
     s.N_Files_Done.set(1);
 
-    const int elapsed = secondsSinceMidnight(s.clock().localNow()) - start;
-    const int minutes = elapsed / 60;
-    const int seconds = elapsed - minutes * 60;
+    const Elapsed elapsed = elapsedBetween(start, s.clock().runTimeNanos());
     s.view().setLabel(Label::TotalFiles, "Scanned: 1 ");
-    s.view().setLabel(Label::Tijd,
-                      std::to_string(minutes) + " min " + std::to_string(seconds) + " sec");
-    s.view().setLabel(Label::Percentage,
-                      "Hits: " + std::to_string(s.N_Hits.value()) + "\r\nDone !");
+    s.view().setLabel(Label::Tijd, elapsedCaption(elapsed));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), "Done !"));
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent)))
         s.view().showProgress(s.ProgressBar1);
     s.view().yield();

@@ -1,33 +1,23 @@
 #include "settings/settings_file.h"
 
+#include <errno.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/disk.h"
-#include "run/main_window_logic.h"
 #include "run/path_helpers.h"
-#include "run/run_log.h"
-#include "run/session.h"
+#include "settings/line_reader.h"
 #include "settings/text_lines.h"
-#include "ui/options/extension_list.h"
-#include "ui/options/options_dialog.h"
-#include "ui/replacements/editor_commands.h"
-#include "ui/replacements/list_file.h"
+#include "settings/wildcard.h"
 
 namespace qm {
 
 namespace {
-
-constexpr const char* kTwelveBlanks = "            ";
-
-void increment16(int16_t& n) {
-    if (n < std::numeric_limits<int16_t>::max()) ++n;
-}
 
 // The number at the start of a text (blanks before it allowed): sign, digits,
 // a decimal point and an exponent; 0 when the text begins with none.
@@ -68,112 +58,119 @@ double roundHalfEven(double x) {
     return std::fmod(down, 2.0) == 0 ? down : down + 1;
 }
 
-void readLogLine(Session& s, std::string_view value) {
+int loggingValue(std::string_view value) {
     const double rounded = roundHalfEven(leadingNumber(value));
-    const bool inRange = std::isfinite(rounded) && std::fabs(rounded) < 1e15;
-    if (!inRange || !s.chkLoggen.set(int64_t(rounded))) (void)s.chkLoggen.set(0);
-    chkLoggen_Click(s);
-    s.LogStatus = s.chkLoggen.checked() ? "Logging: enabled" : "Logging: disabled";
+    const bool inRange = std::isfinite(rounded) && rounded >= 0 && rounded <= 2;
+    return inRange ? int(rounded) : 0;
 }
 
 uint8_t wildcardCode(std::string_view value) {
     if (value.empty()) return 0;
     const auto b = static_cast<unsigned char>(value[0]);
-    return b >= 1 && b <= 127 && b != '\r' && b != '\n' ? uint8_t(b) : 0;
+    return isWildcardByte(b) ? uint8_t(b) : 0;
 }
 
-// Ends start-up: the settings file named on the command line is not usable.
-void endWith(Session& s, const std::string& text) {
-    s.Log_SET = true;
-    gLog(s, text);
-    s.Beeindigd = true;
-    s.ReadingInitFile = false;
+// The lines of a settings file, up to the empty line that ends its extension
+// list (the rest is never read); the error when it can't be read or holds a
+// line longer than kMaxLineBytes.
+Result<std::vector<std::string>> readSettingsLines(Disk& disk, const std::string& path) {
+    auto reader = LineReader::open(disk, path);
+    if (!reader) return reader.error();
+    std::vector<std::string> lines;
+    for (std::string line;;) {
+        const Result<bool> more = reader->next(line);
+        if (!more) return more.error();
+        if (!*more) break;
+        const bool endsTheList = lines.size() >= 6 && line.empty();
+        lines.push_back(std::move(line));
+        if (endsTheList) break;
+    }
+    return lines;
+}
+
+Settings settingsFrom(const std::vector<std::string>& lines) {
+    auto line = [&](size_t n) {
+        return n <= lines.size() ? std::string_view(lines[n - 1]) : std::string_view();
+    };
+    Settings out;
+    if (lines.size() >= 1) out.source = fromAnsiBytes(line(1));
+    if (lines.size() >= 2) out.target = fromAnsiBytes(line(2));
+    if (lines.size() >= 3) out.listFile = fromAnsiBytes(line(3));
+    out.logging = loggingValue(afterFirstEquals(line(4)));
+    out.separator = fromAnsiBytes(afterFirstEquals(line(5)));
+    out.joker = wildcardCode(afterFirstEquals(line(6)));
+    for (size_t n = 7; n <= lines.size() && !lines[n - 1].empty(); ++n) {
+        const std::string entry = fromAnsiBytes(line(n));
+        out.extensions.push_back({std::string(withoutFirstCharacter(entry)), entry[0] != '0'});
+    }
+    return out;
 }
 
 }  // namespace
+
+SettingsRead ReadInitFile(Disk& disk, const std::string& path) {
+    SettingsRead out;
+    if (!Check_File(disk, path)) {
+        const FileKind kind = disk.stat(path).kind;
+        out.settings = kind == FileKind::Missing  ? ioErrorFromErrno(ENOENT)
+                       : kind == FileKind::Folder ? ioErrorFromErrno(EISDIR)
+                                                  : notRegularError();
+        return out;
+    }
+    out.found = true;
+    Result<std::vector<std::string>> lines = readSettingsLines(disk, path);
+    if (lines) {
+        out.settings = settingsFrom(*lines);
+    } else {
+        out.settings = lines.error();
+    }
+    return out;
+}
 
 std::string initFilePath(const Session& s) {
     return Normaliseer(joinPath(s.io.dataFolder, "Init.dat", s.io.paths), s.io.paths, false);
 }
 
-void ReadInitFile(Session& s) {
-    s.ReadingInitFile = true;
-    std::string path;
-    if (s.CommandLine_SET) {
-        path = s.gInitFile;
-        if (!Check_File(s.disk(), path)) {
-            endWith(s, "Initialisatiebestand bestaat niet: " + path);
-            return;
-        }
-    } else {
-        path = initFilePath(s);
-        if (!Check_File(s.disk(), path)) {
-            s.ReadingInitFile = false;
-            return;
-        }
-    }
-    Result<std::string> bytes = s.disk().readWholeFile(path);
-    if (s.CommandLine_SET) {
-        if (!bytes) {
-            endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path);
-            return;
-        }
-        s.InitFile_SET = true;
-    }
-    // A file that can't be read reads as one without lines.
-    const std::vector<std::string_view> lines =
-        bytes ? splitLines(*bytes) : std::vector<std::string_view>();
-    auto line = [&](size_t n) { return n <= lines.size() ? lines[n - 1] : std::string_view(); };
+Settings currentSettings(const Session& s) {
+    Settings out;
+    out.source = s.sourcePath;
+    out.target = s.targetPath;
+    out.listFile = s.SubstitutieFile;
+    out.logging = s.chkLoggen.value();
+    out.separator = s.gSeparator;
+    out.joker = s.gJoker;
+    out.extensions = s.extensions;
+    return out;
+}
 
-    if (lines.size() >= 1) setPathField(s, Field::Source, fromAnsiBytes(line(1)));
-    if (lines.size() >= 2) setPathField(s, Field::Target, fromAnsiBytes(line(2)));
-    if (lines.size() >= 3) s.SubstitutieFile = fromAnsiBytes(line(3));
-    readLogLine(s, afterFirstEquals(line(4)));
-    s.gSeparator = fromAnsiBytes(afterFirstEquals(line(5)));
-    s.gJoker = wildcardCode(afterFirstEquals(line(6)));
-
-    if (Check_File(s.disk(), s.SubstitutieFile)) {
-        (void)ImportReplacementList(s, s.SubstitutieFile);
-        cmdOK_Click(s);
-    }
-
-    s.view().setLabel(Label::Files, kTwelveBlanks);
-
-    bool captionGrew = false;
-    for (size_t n = 7; n <= lines.size() && !lines[n - 1].empty(); ++n) {
-        const std::string entry = fromAnsiBytes(lines[n - 1]);
-        ExtensionEntry e{std::string(withoutFirstCharacter(entry)), entry[0] != '0'};
-        if (e.marked) {
-            increment16(s.N_Extension_Selected);
-            s.lblExtensions += e.text;
-            captionGrew = true;
-        }
-        increment16(s.N_Extension_Total);
-        s.extensions.push_back(std::move(e));
-    }
-    if (captionGrew) s.view().setLabel(Label::Extensions, s.lblExtensions);
-    updateListBoxCount(s);
-    s.ReadingInitFile = false;
+Status WriteInitFile(Disk& disk, const std::string& path, const Settings& settings) {
+    std::string out;
+    size_t lineCount = 0;
+    Status refused;
+    auto put = [&](std::string_view text) {
+        const std::string bytes = toAnsiBytes(text);
+        ++lineCount;
+        if (bytes.size() > kMaxLineBytes && refused)
+            refused = lineTooLong("line", lineCount, bytes);
+        out += bytes;
+        out += "\r\n";
+    };
+    put(settings.source.value_or(std::string()));
+    put(settings.target.value_or(std::string()));
+    put(settings.listFile.value_or(std::string()));
+    put("log=" + std::to_string(settings.logging));
+    put("sep=" + settings.separator);
+    put("jok=" + std::string(1, char(settings.joker)));
+    for (const ExtensionEntry& e : settings.extensions) put((e.marked ? "1" : "0") + e.text);
+    // A file the reader would refuse is not written: the old one stays.
+    if (!refused) return refused;
+    return replaceFileContents(disk, path, out);
 }
 
 Status WriteInitFile(Session& s) {
     if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
     if (s.Beeindigd) return {};
-    std::string out;
-    auto put = [&](std::string_view text) {
-        out += toAnsiBytes(text);
-        out += "\r\n";
-    };
-    put(s.sourcePath);
-    put(s.targetPath);
-    put(s.SubstitutieFile);
-    put("log=" + std::to_string(s.chkLoggen.value()));
-    put("sep=" + s.gSeparator);
-    out += "jok=";
-    out += char(s.gJoker);
-    out += "\r\n";
-    for (const ExtensionEntry& e : s.extensions) put((e.marked ? "1" : "0") + e.text);
-    return replaceFileContents(s.disk(), initFilePath(s), out);
+    return WriteInitFile(s.disk(), initFilePath(s), currentSettings(s));
 }
 
 }  // namespace qm

@@ -10,46 +10,75 @@
 //   sep=<gSeparator>
 //   jok=<the byte gJoker, NUL for 0>
 //   <"1" marked or "0" unmarked><extension>    one line per entry
+//
+// Paths and texts are bytes: a path that is no valid UTF-8 is used byte for
+// byte. A line may be at most kMaxLineBytes (64 KB) long, its end not counted.
+//
+// This layer reads and writes the settings as a value; start-up (app/start_up.h)
+// applies them to the windows or the terminal view.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
+#include "run/session.h"
 
 namespace qm {
 
-struct Session;
+class Disk;
+
+// What a settings file holds.
+struct Settings {
+    // Lines 1 to 3: the source and target fields and the list file; none when
+    // the file ends before the line (applying them then leaves the value).
+    std::optional<std::string> source;
+    std::optional<std::string> target;
+    std::optional<std::string> listFile;
+    // Line 4 after its first "=" (whole when there is none): the number at its
+    // start, rounded half to even; a value the box refuses reads as 0.
+    int logging = 0;
+    std::string separator;  // line 5 after its first "="
+    // The first byte of line 6 after its first "=" when it is a wildcard (a
+    // byte from 1 to 127, not CR or LF), else 0.
+    uint8_t joker = 0;
+    // Lines 7 and on, up to the first empty line: the text without its first
+    // character, marked unless that character is "0". Nothing after that empty
+    // line is read.
+    std::vector<ExtensionEntry> extensions;
+
+    bool operator==(const Settings&) const = default;
+};
+
+// A settings file read: found is false when no plain file is at the path (the
+// error then says why: kind NotFound when it is missing, IsAFolder, NotRegular);
+// otherwise settings holds what the file says, or the read's error (for a
+// line too long, `line <n> is longer than 65536 bytes: "<its first 200 bytes
+// at most>"...`; no more than about 64 KB of such a line is read). Line ends
+// may be CR LF, LF or a lone CR; a missing line 4 to 6 reads as empty.
+struct SettingsRead {
+    bool found = false;
+    Result<Settings> settings = IoError{};
+};
+
+SettingsRead ReadInitFile(Disk& disk, const std::string& path);
 
 // The data folder's Init.dat: the one file the writer writes and the reader
 // reads when the command line named none.
 std::string initFilePath(const Session& s);
 
-// Reads the settings once, at start-up, with ReadingInitFile set meanwhile.
-// With CommandLine_SET it reads gInitFile: a missing one sets Log_SET, logs
-// "Initialisatiebestand bestaat niet: <path>" and sets Beeindigd; one that
-// exists but can't be read is logged "Initialisatiebestand kan niet worden
-// gelezen: <path>" and ends the program the same way, so an unattended run
-// never starts (and never saves) settings it could not read; otherwise
-// InitFile_SET. Without it, a missing data-folder Init.dat changes nothing.
-//
-// Line ends may be CR LF, LF or a lone CR. Lines 1 to 3 set the source and
-// target fields (through setPathField) and SubstitutieFile; a missing one
-// leaves its value. Lines 4 to 6 are taken after their first "=" (whole when
-// there is none), a missing line reading as empty: the number at the start of
-// line 4, rounded half to even, is set into chkLoggen (a refused value leaves
-// the box unchecked), its click handler runs and LogStatus says "Logging:
-// enabled" or "Logging: disabled"; line 5 is gSeparator; the first byte of line
-// 6 is gJoker when it is a wildcard (a byte from 1 to 127, not CR or LF), else 0.
-// An existing SubstitutieFile is then imported into the rows and applied as by
-// the editor's OK (an import that fails applies the rows it left). lblFiles
-// shows twelve blanks. Lines 7 and on, up to the first empty line, are appended
-// to the extension list: the text without its first character, marked unless
-// that character is "0"; the counts and lblExtensions grow with them (the
-// reader does not reset them). ListBoxCount ends as the number of entries.
-void ReadInitFile(Session& s);
+// The settings the session holds: the path fields, SubstitutieFile, the
+// logging box, gSeparator, gJoker and the extension list.
+Settings currentSettings(const Session& s);
 
-// Saves the settings to initFilePath(s) (also after a command-line run): an
-// empty gSeparator becomes "|" first; nothing is written while Beeindigd. The
-// file is replaced whole or not at all, so a failed write leaves the old one;
-// the failure is returned but shown to no one.
+// Writes the settings to path, the file replaced whole or not at all, so a
+// failed write leaves the old one. Settings with a line the reader would refuse
+// (longer than kMaxLineBytes) are not written: the error says which line.
+Status WriteInitFile(Disk& disk, const std::string& path, const Settings& settings);
+
+// Saves the session's settings to initFilePath(s) (also after a command-line
+// run): an empty gSeparator becomes "|" first; nothing is written while
+// Beeindigd. The failure is returned but shown to no one.
 Status WriteInitFile(Session& s);
 
 }  // namespace qm

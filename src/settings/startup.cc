@@ -4,12 +4,8 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "run/main_window_logic.h"
 #include "run/session.h"
-#include "settings/command_line.h"
 #include "settings/settings_file.h"
-#include "ui/options/extension_list.h"
-#include "ui/options/options_dialog.h"
 
 namespace qm {
 
@@ -36,35 +32,6 @@ void Read_CommonFilesLocation(Session& s, const Environment& env) {
     s.gCommonFilesLocation = value.substr(0, second + 1);
 }
 
-StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
-                    std::vector<std::string>* commandLineProblems) {
-    Read_LocalAppData(s, env);
-    Read_CommonFilesLocation(s, env);
-    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
-    s.StartDelay = 0;
-    if (s.Beeindigd) return StartupMode::Ended;
-    std::vector<std::string> problems =
-        Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
-    if (commandLineProblems != nullptr) *commandLineProblems = std::move(problems);
-    ReadInitFile(s);
-    if (s.Beeindigd) {
-        s.view().closeWindows();
-        return StartupMode::Ended;
-    }
-    // The windows' first state.
-    s.controls.goEnabled = false;
-    if (s.chkLoggen.checked())
-        chkLoggen_Click(s);
-    else
-        s.options.chkLoggenTooltip = kLoggingDisabled;
-    s.options.listVisible = false;
-    txtExtensie_KeyDown(s, 1, 0);  // a key that is no command: the count and the heading
-    s.ProgressBar1.visible = false;
-    showControls(s);
-    s.view().showProgress(s.ProgressBar1);
-    return s.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
-}
-
 int workerThreadsFor(const Environment& env, int requested) {
     if (requested > 0) return requested;
     if (auto value = lookup(env, "QUILLMASK_JOBS")) {
@@ -84,6 +51,7 @@ void Wait_StartDelay(Session& s, int delay) {
         const int64_t left = span - (s.clock().steadyNanos() - start);
         if (left <= 0) break;
         s.view().yieldFor(int(std::min<int64_t>(left / 1'000'000 + 1, 50)));
+        if (s.Beeindigd) return;  // Exit (or a stop signal) ends the wait too
     }
     s.view().setLabel(Label::TotalFiles, "Bezig met scannen...");
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Start-up and shutdown: the environment, the command line, the settings file,
-// the windows' first state, and the unattended run (delay, OK, Go, Exit).
+// Start-up's and shutdown's own steps: the environment, the worker threads, and
+// the unattended run (delay, OK, Go, Exit). Start-up itself, which applies the
+// settings to the windows, is app/start_up.h.
 #include <string>
 #include <vector>
 
@@ -11,22 +12,11 @@ namespace qm {
 
 struct Session;
 
-enum class StartupMode {
-    Interactive,  // the user has the window
-    Ended,        // Beeindigd during start-up (a missing settings file named with -if)
-    Unattended,   // the settings file named with -if was read: runUnattended() next
-};
-
 void Read_LocalAppData(Session& s, const Environment& env);
 void Read_CommonFilesLocation(Session& s, const Environment& env);
 
-// Start-up up to the point where the user has the window or the unattended run
-// begins. commandLine is everything after the program's name; switches that
-// could not be used are listed in commandLineProblems when it is given.
-StartupMode startUp(Session& s, const Environment& env, const std::string& commandLine,
-                    std::vector<std::string>* commandLineProblems = nullptr);
-
-// Waits delay milliseconds while serving the event queue ("Momentje...").
+// Waits delay milliseconds while serving the event queue ("Momentje...", then
+// "Bezig met scannen..."); Exit meanwhile ends the wait at once.
 void Wait_StartDelay(Session& s, int delay);
 
 // OK: arms the run and saves the settings.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/real_files.h"
 #include "support/temp_folder.h"
 
 namespace qm::testing {
@@ -24,23 +25,6 @@ struct CliRun {
     std::string out;
     std::string err;
 };
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Single quotes for the shell.
 inline std::string quoted(const std::string& text) {
@@ -98,6 +82,15 @@ inline std::vector<std::string> tempFilesBelow(const std::string& root) {
     return out;
 }
 
+// Whether a private mount namespace can be had here, and a mount made in it;
+// the reason when not.
+inline std::string mountRefusal() {
+    if (::geteuid() != 0) return "needs root for mounts";
+    if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
+        return "unshare --mount refused";
+    return "";
+}
+
 class CliCase : public ::testing::Test {
   protected:
     // A settings file for source and target with the list above, logging on,
@@ -135,6 +128,12 @@ class CliCase : public ::testing::Test {
         std::filesystem::remove(tmp / ".stdout");
         std::filesystem::remove(tmp / ".stderr");
         return r;
+    }
+
+    // Runs script in a private mount namespace; set-up steps that fail make
+    // it exit 99, the case's cue to skip.
+    CliRun inNamespace(const std::string& script) {
+        return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
     }
 
     // The run log's text.

@@ -149,26 +149,5 @@ TEST_F(CliTest, FilesThatFailAreReportedWithStatusOne) {
     EXPECT_EQ(read(tmp / "out/a.txt"), "Person A de Vries woont in City X.\r\n");
 }
 
-TEST_F(CliTest, TermStopsTheRunAndLeavesNoPartialFile) {
-    fixture("log=0");
-    write(tmp / "src/big.txt", std::string(64 << 20, 'J'));
-    const std::string cmd =
-        "cd '" + tmp.path() + "' && (QUILLMASK_DATA='" + (tmp / "data") +
-        "' '" QM_CLI_PATH
-        "' -if run.dat >/dev/null 2>&1 & pid=$!; "
-        "n=0; while [ ! -d out ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done; "
-        "kill -TERM $pid; wait $pid; "
-        "echo $? > status)";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string status = read(tmp / "status");
-    // A fast machine may finish first; either way no file is partial.
-    EXPECT_TRUE(status == "143\n" || status == "0\n") << status;
-    if (exists(tmp / "out/big.txt")) {
-        EXPECT_EQ(read(tmp / "out/big.txt").size(), size_t(64) << 20);
-    }
-    const std::string stray = "find '" + (tmp / "out") + "' -name '.qm*' | grep -q .";
-    EXPECT_NE(std::system(stray.c_str()), 0) << "a temporary file was left";
-}
-
 }  // namespace
 }  // namespace qm

@@ -26,22 +26,8 @@ namespace {
 
 constexpr const char* kNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
-// Whether a private mount namespace can be had here, and a mount made in it.
-std::string mountRefusal() {
-    if (::geteuid() != 0) return "needs root for mounts";
-    if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
-        return "unshare --mount refused";
-    return "";
-}
-
 class RealSystemTest : public CliCase {
   protected:
-    // Runs script in a private mount namespace; set-up steps that fail make
-    // it exit 99, the case's cue to skip.
-    CliRun inNamespace(const std::string& script) {
-        return shell("exec unshare --mount --propagation private sh -c " + quoted(script));
-    }
-
     // Sets up a run as an unprivileged user: as root, the user nobody, who is
     // let into the test's folder and may write where it must; otherwise the
     // user the tests run as. Returns why that can't be had, or "".
@@ -73,9 +59,11 @@ TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
     const std::string run = settings("run.dat", tmp / "src", tmp / "out");
     std::filesystem::create_directories(tmp / "out");
     std::filesystem::create_directories(tmp / "seen");
+    // One thread: with several, a later file's bytes can fill the disk while an
+    // earlier one is still written, and which file meets it is a race.
     const CliRun r = inNamespace(
         "mount -t tmpfs -o size=1m quillmask-test \"$T/out\" || exit 99\n"
-        "\"$QM_CLI\" -if " +
+        "\"$QM_CLI\" --jobs 1 -if " +
         quoted(run) +
         "; s=$?\n"
         "cp -a \"$T/out/.\" \"$T/seen/\"; exit $s\n");
@@ -85,8 +73,7 @@ TEST_F(RealSystemTest, AFullDiskEndsTheRunAndLeavesOnlyWholeFiles) {
     EXPECT_NE(r.err.find(tmp / "src/c.txt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     // The files before the full disk are whole; the one that met it and those
-    // after it are absent; nothing else is there but, with worker threads, the
-    // empty folder the walk had made ahead for the files after it.
+    // after it are absent; nothing else is there.
     std::vector<std::string> seen = treeBelow(tmp / "seen");
     std::erase(seen, "sub/");
     EXPECT_EQ(seen, (std::vector<std::string>{"a.txt", "b.bin"}));
@@ -193,8 +180,30 @@ TEST_F(RealSystemTest, ATargetFolderThatCanNotBeWrittenIsReportedWithWhatGoesBel
     ::chmod((tmp / "out/sub").c_str(), 0755);
 }
 
-// Starts the front on its own with args, waits until it writes a temporary file of at
-// least minBytes in folder, and kills it; false when the run ended first.
+// The size of the largest file pid is writing below folder, named or not yet:
+// an unnamed new file shows in /proc as "folder/#inode (deleted)".
+off_t largestFileBeingWritten(pid_t pid, const std::string& folder) {
+    off_t largest = -1;
+    for (const std::string& rel : tempFilesBelow(folder)) {
+        struct stat st;
+        if (::stat((folder + "/" + rel).c_str(), &st) == 0) largest = std::max(largest, st.st_size);
+    }
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+        char target[4096];
+        const ssize_t n = ::readlink(e.path().c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        const std::string_view to(target, size_t(n));
+        if (!to.starts_with(folder + "/") || !to.ends_with(" (deleted)")) continue;
+        struct stat st;
+        if (::stat(e.path().c_str(), &st) == 0) largest = std::max(largest, st.st_size);
+    }
+    return largest;
+}
+
+// Starts the front on its own with args, waits until it has written at least
+// minBytes of a new file in folder, and kills it; false when the run ended first.
 bool killWhileWriting(const std::vector<std::string>& args, const std::string& dataFolder,
                       const std::string& folder, off_t minBytes) {
     const std::string dataVar = "QUILLMASK_DATA=" + dataFolder;
@@ -220,13 +229,9 @@ bool killWhileWriting(const std::vector<std::string>& args, const std::string& d
     for (int polls = 0; polls < 200000 && !killed; ++polls) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) return false;  // finished first
-        for (const std::string& rel : tempFilesBelow(folder)) {
-            struct stat st;
-            if (::stat((folder + "/" + rel).c_str(), &st) == 0 && st.st_size >= minBytes) {
-                ::kill(pid, SIGKILL);
-                killed = true;
-                break;
-            }
+        if (largestFileBeingWritten(pid, folder) >= minBytes) {
+            ::kill(pid, SIGKILL);
+            killed = true;
         }
         if (!killed) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -253,12 +258,12 @@ TEST_P(KillTest, AKillInTheMiddleOfALargeFileLeavesNoPartTargetAndTheNextRunGoes
     const bool caught =
         killWhileWriting({"--jobs", jobs, "-if", run}, tmp / "data", tmp / "out", 256 << 10);
     if (!caught) GTEST_SKIP() << "the run ended before it could be killed mid-file";
-    // Each target file is absent or whole, never cut short; the killed run's
-    // temporary files are all that is left of it beside them.
+    // Each target file is absent or whole, never cut short, and the file under
+    // way had no name yet: not even a temporary file is left of it.
     const std::map<std::string, std::string> whole = {
         {"a.txt", "X"}, {"big.txt", want}, {"c.txt", "Y"}, {"d.bin", "Piet"}, {"sub/e.txt", "Y"}};
     const std::vector<std::string> left = tempFilesBelow(tmp / "out");
-    EXPECT_FALSE(left.empty());
+    EXPECT_TRUE(left.empty()) << left.front();
     for (const std::string& rel : treeBelow(tmp / "out")) {
         if (rel.ends_with("/") || std::count(left.begin(), left.end(), rel)) continue;
         ASSERT_TRUE(whole.count(rel)) << "stray " << rel;
@@ -269,7 +274,6 @@ TEST_P(KillTest, AKillInTheMiddleOfALargeFileLeavesNoPartTargetAndTheNextRunGoes
     EXPECT_EQ(again.status, 0) << again.err;
     for (const auto& [rel, bytes] : whole) EXPECT_EQ(readFile(tmp / "out/" + rel), bytes) << rel;
     EXPECT_EQ(readFile(tmp / "src/big.txt"), big);  // the source as it was
-    // A run deletes only files it made itself: the stale ones stay, untouched.
     EXPECT_EQ(tempFilesBelow(tmp / "out"), left);
 }
 

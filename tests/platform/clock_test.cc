@@ -47,6 +47,33 @@ TEST(SystemClock, ReadsTheSystemsClocks) {
     int64_t a = clock.steadyNanos();
     int64_t b = clock.steadyNanos();
     EXPECT_LE(a, b);
+    // A run is timed on the same monotonic clock.
+    const int64_t r = clock.runTimeNanos();
+    EXPECT_LE(b, r);
+    EXPECT_LE(r, clock.steadyNanos());
+}
+
+TEST(Elapsed, WholeMinutesAndTheSecondsLeft) {
+    constexpr int64_t kSecond = 1'000'000'000;
+    const struct {
+        int64_t from, to;
+        int64_t minutes, seconds;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {0, kSecond - 1, 0, 0},  // under a second
+        {0, kSecond, 0, 1},
+        {5, 75 * kSecond + 4, 1, 14},  // a part of a second is cut off
+        {5, 75 * kSecond + 5, 1, 15},
+        {0, 3600 * kSecond, 60, 0},
+        {1000 * kSecond, 999 * kSecond, 0, 0},  // never negative
+        {-10 * kSecond, 50 * kSecond, 1, 0},    // a clock's zero is anywhere
+        {0, int64_t(40) * 365 * 24 * 3600 * kSecond, int64_t(40) * 365 * 24 * 60, 0},
+    };
+    for (const auto& c : cases) {
+        const Elapsed e = elapsedBetween(c.from, c.to);
+        EXPECT_EQ(e.minutes, c.minutes) << c.from << " to " << c.to;
+        EXPECT_EQ(e.seconds, c.seconds) << c.from << " to " << c.to;
+    }
 }
 
 TEST(FakeClock, FixedFormats) {
@@ -65,6 +92,17 @@ TEST(FakeClock, SteadyClockStepsAtEveryReading) {
     clock.advanceSteady(5);
     EXPECT_EQ(clock.steadyNanos(), 2 * testing::FakeClock::kSecond + 5);
     EXPECT_EQ(clock.steadyReadings(), 3);
+}
+
+TEST(FakeClock, ARunTakesOnlyTheTimeTheTestAdds) {
+    testing::FakeClock clock;
+    EXPECT_EQ(clock.runTimeNanos(), 0);
+    (void)clock.steadyNanos();
+    clock.advance(3600);  // the wall clock is no measure of a run
+    EXPECT_EQ(clock.runTimeNanos(), 0);
+    clock.advanceSteady(7);
+    EXPECT_EQ(clock.runTimeNanos(), 7);
+    EXPECT_EQ(clock.steadyReadings(), 1);
 }
 
 TEST(FakeClock, AdvanceMovesWallAndLocalTime) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qm {
 namespace {
 
@@ -12,31 +14,65 @@ struct Case {
     std::string out;
 };
 
-TEST(AnsiBytes, ValidUtf8KeptInvalidBytesBecomeQuestionMarks) {
-    const Case cases[] = {
-        {"", ""},
-        {"plain ASCII\r\n", "plain ASCII\r\n"},
-        {"\0nul"s, "\0nul"s},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},            // é
-        {"\xe2\x82\xac", "\xe2\x82\xac"},          // €
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // U+1F600
-        {"\xef\xbf\xbf", "\xef\xbf\xbf"},          // U+FFFF
-        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF
-        {"a\xe9z", "a?z"},                         // a Latin-1 byte
-        {"\xe2\x82", "??"},                        // cut short
-        {"\xe2\x82x", "??x"},
-        {"\x80\xbf", "??"},                 // lone continuations
-        {"\xc0\xaf", "??"},                 // overlong '/'
-        {"\xe0\x80\xaf", "???"},            // overlong
-        {"\xed\xa0\x80", "???"},            // surrogate
-        {"\xf4\x90\x80\x80", "????"},       // past U+10FFFF
-        {"\xf8\x88\x80\x80\x80", "?????"},  // five-byte form
-        {"\xff\xfe", "??"},
-        {"\xc3\xa9\xc3", "\xc3\xa9?"},
+// Texts with bytes that are no UTF-8, and their display form: valid UTF-8
+// kept, every byte that begins no valid sequence a '?'.
+const Case kDisplayCases[] = {
+    {"", ""},
+    {"plain ASCII\r\n", "plain ASCII\r\n"},
+    {"\0nul"s, "\0nul"s},
+    {"caf\xc3\xa9", "caf\xc3\xa9"},            // é
+    {"\xe2\x82\xac", "\xe2\x82\xac"},          // €
+    {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // U+1F600
+    {"\xef\xbf\xbf", "\xef\xbf\xbf"},          // U+FFFF
+    {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF
+    {"a\xe9z", "a?z"},                         // a Latin-1 byte
+    {"out\xff", "out?"},
+    {"\xe2\x82", "??"},  // cut short
+    {"\xe2\x82x", "??x"},
+    {"\x80\xbf", "??"},                 // lone continuations
+    {"\xc0\xaf", "??"},                 // overlong '/'
+    {"\xe0\x80\xaf", "???"},            // overlong
+    {"\xed\xa0\x80", "???"},            // surrogate
+    {"\xf4\x90\x80\x80", "????"},       // past U+10FFFF
+    {"\xf8\x88\x80\x80\x80", "?????"},  // five-byte form
+    {"\xff\xfe", "??"},
+    {"\xc3\xa9\xc3", "\xc3\xa9?"},
+};
+
+TEST(AnsiBytes, EveryByteIsKeptBothWays) {
+    for (const Case& c : kDisplayCases) {
+        EXPECT_EQ(toAnsiBytes(c.in), c.in) << c.in;
+        EXPECT_EQ(fromAnsiBytes(c.in), c.in) << c.in;
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    EXPECT_EQ(toAnsiBytes(all), all);
+    EXPECT_EQ(fromAnsiBytes(all), all);
+}
+
+TEST(DisplayText, ValidUtf8KeptInvalidBytesShownAsQuestionMarks) {
+    for (const Case& c : kDisplayCases) EXPECT_EQ(displayText(c.in), c.out) << c.in;
+}
+
+TEST(CharacterLength, AValidSequenceOrOneByte) {
+    const struct {
+        std::string text;
+        std::vector<size_t> lengths;  // of each character from the start
+    } cases[] = {
+        {"ab", {1, 1}},
+        {"caf\xc3\xa9", {1, 1, 1, 2}},
+        {"\xe2\x82\xac!", {3, 1}},
+        {"\xf0\x9f\x98\x80", {4}},
+        {"Jos\xe9", {1, 1, 1, 1}},
+        {"\xe2\x82", {1, 1}},  // cut short: each byte alone
+        {"\x80\xc3\xa9", {1, 2}},
+        {"\xed\xa0\x80", {1, 1, 1}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(toAnsiBytes(c.in), c.out) << c.in;
-        EXPECT_EQ(fromAnsiBytes(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        std::vector<size_t> got;
+        for (size_t i = 0; i < c.text.size(); i += got.back())
+            got.push_back(characterLength(c.text, i));
+        EXPECT_EQ(got, c.lengths) << c.text;
     }
 }
 
@@ -81,7 +117,7 @@ TEST(Windows1252, DecodingCoversEveryByteAndRoundTrips) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += char(b);
     std::string text = windows1252ToUtf8(all);
-    EXPECT_EQ(toAnsiBytes(text), text);  // valid UTF-8
+    EXPECT_EQ(displayText(text), text);  // valid UTF-8
     EXPECT_EQ(utf8ToWindows1252(text), all);
 }
 

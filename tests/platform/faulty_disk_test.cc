@@ -2,6 +2,8 @@
 // operations that are not failed do.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/faulty_disk.h"
 #include "support/memory_disk.h"
 
@@ -129,6 +131,163 @@ TEST_F(FaultyDiskTest, CountingStopsBeingReachedWhenTheWorkIsDone) {
         if (disk.injected().empty()) break;
     }
     EXPECT_EQ(runs, 5 + 1);  // open, three reads, the folder; then one clean run
+}
+
+// What is done through the handles the disk gives counts under the kinds of
+// the path operations that do the same, with the folder's path joined with
+// the name.
+TEST(FaultyDisk, HandleOperationsCountAsTheirKinds) {
+    FileInfo one;
+    const struct {
+        const char* what;
+        DiskOp op;
+        const char* path;
+        // Does it through the handles; whether it failed.
+        std::function<bool(Folder& a, NewFile& file, InputFile& in)> run;
+    } cases[] = {
+        {"Disk::openFolder", DiskOp::OpenFolder, "/a", nullptr},
+        {"list", DiskOp::List, "/a", [](Folder& a, NewFile&, InputFile&) { return !a.list(); }},
+        {"statAt", DiskOp::Lstat, "/a/one",
+         [](Folder& a, NewFile&, InputFile&) { return a.statAt("one").kind == FileKind::Missing; }},
+        {"openFolder", DiskOp::OpenFolder, "/a/sub",
+         [](Folder& a, NewFile&, InputFile&) { return !a.openFolder("sub"); }},
+        {"openFile", DiskOp::OpenRead, "/a/one",
+         [](Folder& a, NewFile&, InputFile&) { return !a.openFile("one"); }},
+        {"makeFolder", DiskOp::MakeFolder, "/a/new",
+         [](Folder& a, NewFile&, InputFile&) { return !a.makeFolder("new"); }},
+        {"createFile", DiskOp::CreateNew, "/a",
+         [](Folder& a, NewFile&, InputFile&) { return !a.createFile(0644); }},
+        {"removeFile", DiskOp::RemoveFile, "/a/one",
+         [](Folder& a, NewFile&, InputFile&) { return !a.removeFile("one"); }},
+        {"write", DiskOp::Write, "/a",
+         [](Folder&, NewFile& f, InputFile&) { return !f.write("x", 1); }},
+        {"skip", DiskOp::Write, "/a", [](Folder&, NewFile& f, InputFile&) { return !f.skip(9); }},
+        {"close", DiskOp::Close, "/a", [](Folder&, NewFile& f, InputFile&) { return !f.close(); }},
+        {"setTime", DiskOp::SetTimeAndMode, "/a",
+         [](Folder&, NewFile& f, InputFile&) {
+             return !f.setTime({5, 0});
+         }},
+        {"setMode", DiskOp::SetTimeAndMode, "/a",
+         [](Folder&, NewFile& f, InputFile&) { return !f.setMode(0600); }},
+        {"setOwner", DiskOp::SetTimeAndMode, "/a",
+         [](Folder&, NewFile& f, InputFile&) { return !f.setOwner(1, 1); }},
+        {"setExtendedAttributes", DiskOp::SetTimeAndMode, "/a",
+         [](Folder&, NewFile& f, InputFile&) {
+             return !f.setExtendedAttributes({{"user.a", ""}});
+         }},
+        {"place", DiskOp::Rename, "/a/placed",
+         [](Folder&, NewFile& f, InputFile&) { return !f.place("placed"); }},
+        {"replaceIf", DiskOp::Rename, "/a/one",
+         [&](Folder&, NewFile& f, InputFile&) { return !f.replaceIf("one", one); }},
+        {"read", DiskOp::Read, "/a/one",
+         [](Folder&, NewFile&, InputFile& in) {
+             char c;
+             return !in.read(&c, 1);
+         }},
+        {"readAt", DiskOp::Read, "/a/one",
+         [](Folder&, NewFile&, InputFile& in) {
+             char c;
+             return !in.readAt(2, &c, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        MemoryDisk inner;
+        inner.addFile("/a/one", "1111");
+        inner.addFolder("/a/sub");
+        one = inner.lstat("/a/one");
+        FaultyDisk disk(inner);
+        auto a = disk.openFolder("/a");
+        ASSERT_TRUE(a);
+        auto file = (*a)->createFile(0644);
+        auto in = (*a)->openFile("one");
+        ASSERT_TRUE(file && in);
+        disk.setPlan(FaultPlan::failing(1, IoError::Kind::PermissionDenied).onlyOps(c.op));
+        const bool failed = c.run ? c.run(**a, **file, **in) : !disk.openFolder("/a");
+        EXPECT_TRUE(failed) << c.what;
+        ASSERT_EQ(disk.injected().size(), 1u) << c.what;
+        EXPECT_EQ(disk.injected()[0].op, c.op) << c.what;
+        EXPECT_EQ(disk.injected()[0].path, c.path) << c.what;
+        EXPECT_EQ(inner.dump(), "d a/\nf a/one\nd a/sub/\n") << c.what << ": done all the same";
+        EXPECT_EQ(inner.contents("/a/one"), "1111") << c.what;
+    }
+}
+
+TEST_F(FaultyDiskTest, PathsOfNestedHandlesAreJoined) {
+    inner.addFile("/a/sub/deep/two", "2");
+    disk.setPlan(FaultPlan::failing(1).onlyWhere(
+        [](const std::string& p) { return p == "/a/sub/deep/two"; }));
+    auto root = disk.openFolder("/");
+    ASSERT_TRUE(root);
+    auto a = (*root)->openFolder("a");
+    ASSERT_TRUE(a);
+    auto deep = (*a)->openFolder("sub").value()->openFolder("deep");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ((*deep)->statAt("two").kind, FileKind::Missing);  // the one counted
+    EXPECT_EQ(disk.counted(), 1);
+    EXPECT_EQ(disk.total(), 5);
+    EXPECT_EQ((*deep)->statAt("two").size, 1u);
+}
+
+// A failed place or replaceIf drops the new file, as a failed rename of a
+// temporary file that is then removed would: nothing is left, and the file
+// is closed.
+TEST_F(FaultyDiskTest, AFailedPlaceDropsTheNewFile) {
+    for (bool replacing : {false, true}) {
+        disk.setPlan(FaultPlan::failing(1, IoError::Kind::NoSpace).onlyOps(DiskOp::Rename));
+        auto a = disk.openFolder("/a");
+        ASSERT_TRUE(a);
+        auto file = (*a)->createFile(0644);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE((*file)->write("new", 3));
+        const FileInfo one = (*a)->statAt("one");
+        Status placed = replacing ? (*file)->replaceIf("one", one) : (*file)->place("one");
+        ASSERT_FALSE(placed);
+        EXPECT_EQ(placed.error().kind, IoError::Kind::NoSpace);
+        EXPECT_FALSE((*file)->write("x", 1));
+        EXPECT_FALSE((*file)->place("one"));
+        file = IoError{};
+        EXPECT_EQ(inner.dump("/a"), "f one\n");
+        EXPECT_EQ(inner.contents("/a/one"), "1111");
+        EXPECT_EQ(inner.usedBytes(), 6u);
+    }
+}
+
+TEST_F(FaultyDiskTest, AFailingWriteOfANewFileWritesHalf) {
+    disk.setPlan(FaultPlan::failing(2).onlyOps(DiskOp::Write));
+    auto file = disk.openFolder("/a").value()->createFile(0644);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE((*file)->write("abcd", 4));
+    EXPECT_FALSE((*file)->write("efgh", 4));
+    ASSERT_TRUE((*file)->place("new"));
+    EXPECT_EQ(inner.contents("/a/new"), "abcdef");
+}
+
+// What only looks is passed on as it is, never failed nor counted.
+TEST_F(FaultyDiskTest, WhatOnlyLooksIsPassedOn) {
+    inner.addSparseFile("/a/sparse", 100, {{40, "x"}});
+    inner.setXattr("/a/sparse", "user.k", "v");
+    inner.markPseudo("/a", "proc");
+    auto a = disk.openFolder("/a");
+    ASSERT_TRUE(a);
+    auto in = (*a)->openFile("sparse");
+    ASSERT_TRUE(in);
+    disk.setPlan(FaultPlan::failing(1).fromThenOn());
+    EXPECT_EQ((*a)->info().id, inner.lstat("/a").id);
+    EXPECT_EQ((*a)->pseudoFileSystem(), "proc");
+    EXPECT_EQ((*in)->info().size, 100u);
+    EXPECT_EQ((*in)->dataAfter(0).value(), (std::pair<uint64_t, uint64_t>{40, 41}));
+    EXPECT_EQ((*in)->extendedAttributes().value(), (ExtendedAttributes{{"user.k", "v"}}));
+    EXPECT_EQ(disk.total(), 0);
+}
+
+TEST(DiskOps, AllHoldsEveryKindWithAName) {
+    EXPECT_FALSE(DiskOps::writing().has(DiskOp::OpenFolder));
+    EXPECT_STREQ(diskOpName(DiskOp::OpenFolder), "openFolder");
+    for (uint32_t bit = 1; bit <= uint32_t(DiskOp::OpenFolder); bit <<= 1) {
+        EXPECT_TRUE(DiskOps::all().has(DiskOp(bit))) << bit;
+        EXPECT_STRNE(diskOpName(DiskOp(bit)), "?") << bit;
+    }
+    EXPECT_EQ(DiskOps::all().bits, (uint32_t(DiskOp::OpenFolder) << 1) - 1);
 }
 
 }  // namespace

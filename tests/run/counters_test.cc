@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "run/progress_bar.h"
 
 namespace qm {
@@ -34,6 +36,35 @@ TEST(Counters, HitsAddedInBulkStopAtTheLimit) {
     EXPECT_EQ(hits.value(), 2147483645);
     hits.addEach(1000);
     EXPECT_EQ(hits.value(), 2147483647);
+}
+
+TEST(ByteTotal, TheWindowsCounterStopsTheLogsSumDoesNot) {
+    constexpr int64_t k5GB = int64_t(5) << 30;
+    const struct {
+        const char* name;
+        std::vector<int64_t> sizes;
+        int32_t shown;
+        int64_t full;
+    } cases[] = {
+        {"small files", {11, 36}, 47, 47},
+        {"one file of 5 GB", {k5GB}, 0, k5GB},
+        {"5 GB between small files", {3, k5GB, 4}, 7, k5GB + 7},
+        {"up to the limit", {2147483000, 647}, 2147483647, 2147483647},
+        {"one byte past the limit", {2147483647, 1, 2}, 2147483647, 2147483650},
+        {"many files of 1 GB", std::vector<int64_t>(12, int64_t(1) << 30), 1073741824,
+         int64_t(12) << 30},
+    };
+    for (const auto& c : cases) {
+        ByteTotal total;
+        for (int64_t n : c.sizes) total.add(n);
+        EXPECT_EQ(total.value(), c.shown) << c.name;
+        EXPECT_EQ(int32_t(total), c.shown) << c.name;
+        EXPECT_EQ(total.full(), c.full) << c.name;
+    }
+    ByteTotal total;
+    total.add(k5GB);
+    total.set(0);  // Go starts a run from 0
+    EXPECT_EQ(total.full(), 0);
 }
 
 TEST(ProgressBar, RefusesValuesOutsideItsRangeAndAnEmptyRange) {

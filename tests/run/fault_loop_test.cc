@@ -232,6 +232,7 @@ class FaultLoop : public ::testing::Test {
                 EXPECT_FALSE(h.view.questions.empty());
                 break;
             case RunOutcome::SourceMissing:
+            case RunOutcome::SourceRefused:
             case RunOutcome::TargetNotCreated:
                 EXPECT_FALSE(h.view.questions.empty());
                 break;

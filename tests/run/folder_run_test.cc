@@ -227,7 +227,7 @@ TEST_P(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
             d.addFile("/src/f", std::string(c.bytes, 'x'));
         else
             d.addFolder("/src");
-        setUpProgressRange(fresh, "/src");
+        setUpProgressRange(fresh, *d.openFolder("/src").value(), "/src");
         EXPECT_EQ(fresh.Progress_Exponent, c.exponent) << c.bytes;
         EXPECT_EQ(fresh.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused
     }

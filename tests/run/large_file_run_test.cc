@@ -3,6 +3,7 @@
 // outcome are equal, and with several threads the large files were scanned in
 // chunks.
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "core/engine.h"
@@ -48,7 +49,8 @@ TEST_F(LargeFileRunTest, ASingleLargeFile) {
     for (int threads : {3, 8}) {
         const RunRecord many = runWith(threads, "/in/big.txt", "/out/big.txt", fill);
         expectSameRun(many, one, threads);
-        EXPECT_GT(many.opens, 3u) << threads;  // the chunks, each opened where it starts
+        EXPECT_EQ(many.opens, 1u) << threads;  // the chunks read the one handle
+        EXPECT_GT(many.chunkReads, 0u) << threads;
     }
 }
 
@@ -60,11 +62,14 @@ TEST_F(LargeFileRunTest, ExitWhileTheChunksAreScanned) {
         d.addFolder("/out");
     };
     for (int threads : {1, 4}) {
-        uint64_t opens = 0;
+        std::atomic<uint64_t> chunkReads{0};
         for (int n : {2, 4, 7, 12}) {
             disk = MemoryDisk();
             disk.addFolder("/data");
             fill(disk);
+            disk.setHook([&](const std::string& op, const std::string&) {
+                if (op == "readAt") ++chunkReads;
+            });
             view = FakeMainView();
             view.attach(s);
             view.exitAtYield(n);
@@ -74,10 +79,10 @@ TEST_F(LargeFileRunTest, ExitWhileTheChunksAreScanned) {
             EXPECT_TRUE(s.Beeindigd) << threads << " threads, exit at yield " << n;
             EXPECT_EQ(disk.dump("/out"), "") << threads << " threads, exit at yield " << n;
             EXPECT_TRUE(disk.contents("/in/big.txt") == largeText());
-            opens = std::max(opens, disk.readOpens());
+            EXPECT_LE(disk.readOpens(), 1u);  // an early exit may come before the open
         }
         if (threads > 1) {
-            EXPECT_GT(opens, 1u) << "an exit came while chunks were scanned";
+            EXPECT_GT(chunkReads.load(), 0u) << "an exit came while chunks were scanned";
         }
     }
 }
@@ -96,7 +101,8 @@ TEST_F(LargeFileRunTest, LargeFilesAmongSmallOnesInATree) {
     EXPECT_EQ(one.opens, 5u);
     const RunRecord many = runWith(4, "/src", "/out", fill);
     expectSameRun(many, one, 4);
-    EXPECT_GT(many.opens, 6u);
+    EXPECT_EQ(many.opens, 5u);  // each file once, its chunks through that one handle
+    EXPECT_GT(many.chunkReads, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // OK and Go: the message-box paths, the single-file run and the folder chain.
 #include "run/run_driver.h"
 
+#include <functional>
+#include <utility>
+
 #include "run/single_file_run.h"
 #include "run_fixture.h"
 
@@ -155,24 +158,71 @@ TEST_F(RunDriverTest, ASingleFileIntoAFolderIsAFailureNotALoss) {
     EXPECT_EQ(view.questions[0].text.rfind("1 file could not be handled:\r\n/res/a.txt: ", 0), 0u);
 }
 
-TEST_F(RunDriverTest, NegativeElapsedTimeAcrossMidnight) {
-    disk.addFile("/src/a.txt", "Jan");
-    s.sourcePath = "/src";
-    s.targetPath = "/out";
-    armRun(s);
-    clock.setLocal({2026, 12, 18, 23, 59, 50});
-    // The view's first yield happens during the run: move the clock past midnight there.
-    struct MidnightView : FakeMainView {
-        FakeClock* c;
-        void yield() override {
-            FakeMainView::yield();
-            c->setLocal({2026, 12, 19, 0, 0, 5});
-        }
-    } v;
-    v.c = &clock;
-    s.io.view = &v;
-    EXPECT_EQ(cmdGo_Click(s), RunOutcome::Completed);
-    EXPECT_EQ(v.label(Label::Tijd), "-1439 min -45 sec");
+// The run's time is what the monotonic clock measured, whatever the time of
+// day and the system clock did meanwhile.
+TEST_F(RunDriverTest, TheElapsedTimeIsMeasuredOnTheMonotonicClock) {
+    constexpr int64_t kSecond = FakeClock::kSecond;
+    const struct {
+        const char* name;
+        LocalTime startsAt;
+        std::function<void(FakeClock&)> duringTheRun;
+        std::string shown;
+    } cases[] = {
+        {"over midnight",
+         {2026, 12, 18, 23, 59, 50},
+         [](FakeClock& c) {
+             c.setLocal({2026, 12, 19, 0, 0, 5});
+             c.advanceSteady(15 * kSecond);
+         },
+         "0 min 15 sec"},
+        {"the system clock set back an hour",
+         {2026, 3, 29, 10, 0, 0},
+         [](FakeClock& c) {
+             c.advance(-3600);
+             c.advanceSteady(75 * kSecond);
+         },
+         "1 min 15 sec"},
+        {"the system clock set on a day",
+         {2026, 3, 29, 10, 0, 0},
+         [](FakeClock& c) {
+             c.advance(24 * 3600);
+             c.advanceSteady(kSecond - 1);
+         },
+         "0 min 0 sec"},
+        {"an hour and a half second",
+         {2026, 1, 1, 12, 0, 0},
+         [](FakeClock& c) {
+             c.advance(3601);
+             c.advanceSteady(3601 * kSecond + kSecond / 2);
+         },
+         "60 min 1 sec"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk = MemoryDisk();
+        disk.addFolder("/data");
+        disk.addFile("/src/a.txt", "Jan");
+        s.sourcePath = "/src";
+        s.targetPath = "/out";
+        logging(true);
+        clock.setLocal(c.startsAt);
+        armRun(s);
+        // The view's first yield happens during the run: the clocks move there.
+        struct ClockMovingView : FakeMainView {
+            std::function<void()> once;
+            void yield() override {
+                FakeMainView::yield();
+                if (once) std::exchange(once, nullptr)();
+            }
+        } v;
+        v.once = [&] { c.duringTheRun(clock); };
+        v.attach(s);
+        s.io.view = &v;
+        EXPECT_EQ(cmdGo_Click(s), RunOutcome::Completed);
+        EXPECT_EQ(v.label(Label::Tijd), c.shown);
+        EXPECT_EQ(logLines().back(), "Verstreken tijd: " + c.shown);
+        s.io.view = &view;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// A session on an in-memory disk with a fake clock and a recording view.
+// The in-memory session (support/memory_session.h) with the wildcard "*", and
+// runs on it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <string>
@@ -10,9 +12,7 @@
 #include "core/replacement_table.h"
 #include "run/run_driver.h"
 #include "run/session.h"
-#include "support/fake_clock.h"
-#include "support/fake_main_view.h"
-#include "support/memory_disk.h"
+#include "support/memory_session.h"
 
 namespace qm::testing {
 
@@ -25,28 +25,14 @@ struct RunRecord {
     std::vector<std::string> files, totals;
     std::string percentage;  // the final hit caption (the running one is shown on a beat)
     int32_t hits = 0, failures = 0;
-    std::string report;  // the last message box
-    uint64_t opens = 0;  // files opened for reading
+    std::string report;       // the last message box
+    uint64_t opens = 0;       // files opened for reading
+    uint64_t chunkReads = 0;  // reads at an offset: chunks of a large file
 };
 
-class RunFixture : public ::testing::Test {
+class RunFixture : public ::testing::Test, protected MemorySession {
   protected:
-    RunFixture() : s(services()) {
-        view.attach(s);
-        disk.addFolder("/data");
-        s.gJoker = '*';
-        s.gSeparator = "|";
-    }
-
-    SessionServices services() {
-        SessionServices io;
-        io.disk = &disk;
-        io.clock = &clock;
-        io.view = &view;
-        io.dataFolder = "/data";
-        io.paths = kPosixPaths;
-        return io;
-    }
+    RunFixture() { s.gJoker = '*'; }
 
     void useRows(std::vector<ReplacementRow> rows) {
         s.rows = std::move(rows);
@@ -87,6 +73,10 @@ class RunFixture : public ::testing::Test {
         disk = MemoryDisk();
         disk.addFolder("/data");
         fill(disk);
+        std::atomic<uint64_t> chunkReads{0};
+        disk.setHook([&](const std::string& op, const std::string&) {
+            if (op == "readAt") ++chunkReads;
+        });
         view = FakeMainView();
         view.attach(s);
         s.workerThreads = threads;
@@ -105,6 +95,8 @@ class RunFixture : public ::testing::Test {
         r.failures = s.N_Failures;
         r.report = view.questions.empty() ? "" : view.questions.back().text;
         r.opens = disk.readOpens();
+        r.chunkReads = chunkReads.load();
+        disk.setHook({});
         return r;
     }
 
@@ -120,11 +112,6 @@ class RunFixture : public ::testing::Test {
         EXPECT_EQ(many.failures, one.failures) << threads;
         EXPECT_EQ(many.report, one.report) << threads;
     }
-
-    MemoryDisk disk;
-    FakeClock clock;
-    FakeMainView view;
-    Session s;
 };
 
 }  // namespace qm::testing

@@ -66,7 +66,7 @@ TEST_F(ScanFileTest, ACountedSkipIsLoggedByName) {
     EXPECT_EQ(disk.dump("/out"), "");
 }
 
-TEST_F(ScanFileTest, TransformsIntoATemporaryFileAndSetsTheCaptions) {
+TEST_F(ScanFileTest, TransformsIntoAnUnplacedFileAndSetsTheCaptions) {
     s.Log_SET = true;
     s.LogStatus = "Logging: enabled";
     s.N_Files_Done.set(3);
@@ -74,9 +74,10 @@ TEST_F(ScanFileTest, TransformsIntoATemporaryFileAndSetsTheCaptions) {
     disk.addFile("/in/a.txt", "abc abx", FileTime{1000, 0}, 0640);
     const ScanFileResult r = scan("/in", "a.txt");
     ASSERT_EQ(r.outcome, ScanOutcome::Transformed);
-    EXPECT_EQ(r.tempPath.rfind("/out/", 0), 0u);
-    EXPECT_EQ(disk.contents(r.tempPath), "1c 1x");
-    EXPECT_EQ(disk.stat(r.tempPath).mode, 0640u);
+    EXPECT_EQ(disk.dump("/out"), "");  // nothing visible until it is placed
+    ASSERT_TRUE(placeWork(*r.work).cause.empty());
+    EXPECT_EQ(disk.contents("/out/a.txt"), "1c 1x");
+    EXPECT_EQ(disk.stat("/out/a.txt").mode, 0640u);
     EXPECT_EQ(s.N_Hits.value(), 12);
     EXPECT_EQ(s.Hits_Per_File.value(), 2);
     EXPECT_EQ(view.history(Label::Files), std::vector<std::string>{"/in/a.txt"});
@@ -91,7 +92,8 @@ TEST_F(ScanFileTest, AnEmptyFileGivesAnEmptyOutputAndTheClosingSteps) {
     disk.addFile("/in/e.txt", "");
     const ScanFileResult r = scan("/in", "e.txt");
     ASSERT_EQ(r.outcome, ScanOutcome::Transformed);
-    EXPECT_EQ(disk.contents(r.tempPath), "");
+    ASSERT_TRUE(placeWork(*r.work).cause.empty());
+    EXPECT_EQ(disk.contents("/out/e.txt"), "");
     EXPECT_EQ(logLines(), std::vector<std::string>{"/in/e.txt  ----  Hits: 0"});
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "app/start_up.h"
+#include "settings/line_reader.h"
 #include "support/session_fixture.h"
 #include "ui/options/options_state.h"
 
@@ -98,9 +100,49 @@ TEST_F(SettingsFileTest, TheDataFolderAtTheRootGivesOneSeparator) {
     EXPECT_EQ(initFilePath(s), "/data/Init.dat");
 }
 
+TEST_F(SettingsFileTest, TheFileIsReadAndWrittenAsAValue) {
+    disk.addFolder("/cfg");
+    disk.addFile("/cfg/run.dat", crlfLines({"/in", "/out", "/l.txt", "log=2.5", "sep=->", "jok=#",
+                                            "1.txt", "0.htm", "", "1.doc"}));
+    const SettingsRead read = ReadInitFile(disk, "/cfg/run.dat");
+    ASSERT_TRUE(read.found);
+    ASSERT_TRUE(read.settings);
+    const Settings& got = *read.settings;
+    EXPECT_EQ(got.source, "/in");
+    EXPECT_EQ(got.target, "/out");
+    EXPECT_EQ(got.listFile, "/l.txt");
+    EXPECT_EQ(got.logging, 2);
+    EXPECT_EQ(got.separator, "->");
+    EXPECT_EQ(got.joker, '#');
+    EXPECT_THAT(got.extensions, ElementsAre(kTxtMarked, kHtm));
+
+    ASSERT_TRUE(WriteInitFile(disk, "/cfg/copy.dat", got));
+    EXPECT_EQ(disk.contents("/cfg/copy.dat"),
+              crlfLines({"/in", "/out", "/l.txt", "log=2", "sep=->", "jok=#", "1.txt", "0.htm"}));
+    EXPECT_EQ(*ReadInitFile(disk, "/cfg/copy.dat").settings, got);
+
+    disk.addFile("/cfg/two.dat", "/in\r\n/out\r\n");
+    const SettingsRead two = ReadInitFile(disk, "/cfg/two.dat");
+    ASSERT_TRUE(two.settings);
+    EXPECT_EQ(two.settings->target, "/out");
+    EXPECT_EQ(two.settings->listFile, std::nullopt);  // applying it leaves the value
+
+    const struct {
+        const char* path;
+        IoError::Kind kind;
+    } none[] = {{"/cfg/none.dat", IoError::Kind::NotFound}, {"/cfg", IoError::Kind::IsAFolder}};
+    for (const auto& c : none) {
+        SCOPED_TRACE(c.path);
+        const SettingsRead r = ReadInitFile(disk, c.path);
+        EXPECT_FALSE(r.found);
+        ASSERT_FALSE(r.settings);
+        EXPECT_EQ(r.settings.error().kind, c.kind);
+    }
+}
+
 TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     initDat({"1.txt", "0.htm"});
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.sourcePath, "/in");
     EXPECT_EQ(s.targetPath, "/out");
     EXPECT_EQ(view.pathFields[Field::Source], "/in");
@@ -109,7 +151,7 @@ TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     EXPECT_EQ(s.SubstitutieFile, "/lists/list.txt");
     EXPECT_EQ(s.chkLoggen.value(), 1);
     EXPECT_EQ(s.LogStatus, "Logging: enabled");
-    EXPECT_EQ(s.options.chkLoggenTooltip, "/data/Quillmask.log");
+    EXPECT_EQ(options.chkLoggenTooltip, "/data/Quillmask.log");
     EXPECT_EQ(s.gSeparator, "|");
     EXPECT_EQ(s.gJoker, '*');
     EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked, kHtm));
@@ -118,7 +160,7 @@ TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     EXPECT_EQ(s.lblExtensions, ".txt");
     EXPECT_EQ(view.label(Label::Extensions), ".txt");
     EXPECT_EQ(view.label(Label::Files), "            ");
-    EXPECT_EQ(s.options.ListBoxCount, 2);
+    EXPECT_EQ(options.ListBoxCount, 2);
     EXPECT_FALSE(s.ReadingInitFile);
     EXPECT_FALSE(s.InitFile_SET);
     EXPECT_FALSE(s.Beeindigd);
@@ -138,7 +180,7 @@ TEST_F(SettingsFileTest, WrittenSettingsReadBackTheSame) {
     SessionServices io = services();
     io.view = &view2;
     Session t(io);
-    ReadInitFile(t);
+    applyInitFile(t, options);
     EXPECT_EQ(t.sourcePath, s.sourcePath);
     EXPECT_EQ(t.targetPath, s.targetPath);
     EXPECT_EQ(t.SubstitutieFile, s.SubstitutieFile);
@@ -153,7 +195,7 @@ TEST_F(SettingsFileTest, ANulWildcardReadsBackAsNone) {
     s.gJoker = 0;
     ASSERT_TRUE(WriteInitFile(s));
     s.gJoker = '*';
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.gJoker, 0);
 }
 
@@ -183,9 +225,9 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
     };
     const OddFile cases[] = {
         {"six lines only", six,
-         [](const Session& t) {
+         [this](const Session& t) {
              EXPECT_THAT(t.extensions, IsEmpty());
-             EXPECT_EQ(t.options.ListBoxCount, 0);
+             EXPECT_EQ(options.ListBoxCount, 0);
              EXPECT_EQ(t.N_Extension_Total, 0);
          }},
         {"an empty line ends the list", six + "1.txt\r\n\r\n1.htm\r\n",
@@ -246,7 +288,7 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
         io.view = &v;
         Session t(io);
         t.gSeparator.assign(1, '|');
-        ReadInitFile(t);
+        applyInitFile(t, options);
         EXPECT_EQ(t.sourcePath, "/in");
         c.check(t);
     }
@@ -273,10 +315,10 @@ TEST_F(SettingsFileTest, TheLogLineIsANumberRoundedHalfToEven) {
         io.disk = &d;
         Session t(io);
         (void)t.chkLoggen.set(1);  // a refused value must uncheck
-        ReadInitFile(t);
+        applyInitFile(t, options);
         EXPECT_EQ(t.chkLoggen.value(), c.value);
         EXPECT_EQ(t.LogStatus, c.value == 1 ? "Logging: enabled" : "Logging: disabled");
-        EXPECT_EQ(t.options.chkLoggenTooltip,
+        EXPECT_EQ(options.chkLoggenTooltip,
                   c.value == 1 ? "/data/Quillmask.log" : "Logging disabled");
     }
 }
@@ -288,7 +330,7 @@ TEST_F(SettingsFileTest, MissingLinesReadAsFailedReads) {
     (void)s.chkLoggen.set(1);
     s.gJoker = '*';
     disk.addFile("/data/Init.dat", "/in\r\n");
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.sourcePath, "/in");
     EXPECT_EQ(s.targetPath, "/kept-target");
     EXPECT_EQ(s.SubstitutieFile, "/kept.txt");
@@ -304,7 +346,7 @@ TEST_F(SettingsFileTest, MissingLinesReadAsFailedReads) {
 TEST_F(SettingsFileTest, AnEmptyFileReadsAsAllReadsFailed) {
     s.sourcePath = "/kept";
     disk.addFile("/data/Init.dat", "");
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.sourcePath, "/kept");
     EXPECT_EQ(s.LogStatus, "Logging: disabled");
     EXPECT_EQ(s.gSeparator, "");
@@ -312,12 +354,12 @@ TEST_F(SettingsFileTest, AnEmptyFileReadsAsAllReadsFailed) {
 }
 
 TEST_F(SettingsFileTest, WithoutInitDatNothingChanges) {
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.gSeparator, "|");
     EXPECT_EQ(s.gJoker, 0);
     EXPECT_EQ(s.LogStatus, "");
     EXPECT_EQ(s.chkLoggen.value(), 0);
-    EXPECT_EQ(s.options.ListBoxCount, 0);
+    EXPECT_EQ(options.ListBoxCount, 0);
     EXPECT_EQ(view.label(Label::Files), "");
     EXPECT_THAT(view.pathFields, IsEmpty());
     EXPECT_FALSE(s.ReadingInitFile);
@@ -330,19 +372,19 @@ TEST_F(SettingsFileTest, TheReaderAddsToWhatIsThere) {
     s.N_Extension_Total = 1;
     s.lblExtensions = ".xml";
     initDat({"1.txt", "0.htm"});
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_THAT(s.extensions, ElementsAre(ExtensionEntry{".xml", true}, kTxtMarked, kHtm));
     EXPECT_EQ(s.N_Extension_Selected, 2);
     EXPECT_EQ(s.N_Extension_Total, 3);
     EXPECT_EQ(s.lblExtensions, ".xml.txt");
-    EXPECT_EQ(s.options.ListBoxCount, 3);
+    EXPECT_EQ(options.ListBoxCount, 3);
 }
 
 TEST_F(SettingsFileTest, AMissingCommandLineFileIsLoggedAndEndsTheProgram) {
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/missing.dat";
     initDat();  // the data folder's file is not read instead
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_TRUE(s.Log_SET);
     EXPECT_FALSE(s.InitFile_SET);
@@ -352,12 +394,21 @@ TEST_F(SettingsFileTest, AMissingCommandLineFileIsLoggedAndEndsTheProgram) {
               "\"22:13:20 Initialisatiebestand bestaat niet: /cfg/missing.dat\"\r\n");
 }
 
+TEST_F(SettingsFileTest, ACommandLineFolderIsAFileThatCanNotBeRead) {
+    disk.addFolder("/cfg/run.dat");
+    s.CommandLine_SET = true;
+    s.gInitFile = "/cfg/run.dat";
+    EXPECT_EQ(applyInitFile(s, options),
+              "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Is a directory");
+    EXPECT_TRUE(s.Beeindigd);
+}
+
 TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     initDat({"1.htm"});
     disk.addFile("/cfg/run.dat", crlfLines({"/a", "/b", "", "log=0", "sep=;", "jok=?", "1.txt"}));
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/run.dat";
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(s.InitFile_SET);
     EXPECT_FALSE(s.Beeindigd);
     EXPECT_FALSE(s.Log_SET);
@@ -371,10 +422,10 @@ TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
 class UnreadableFileDisk : public MemoryDisk {
   public:
     std::string unreadable;
-    Result<std::string> readWholeFile(const std::string& path) override {
+    Result<std::unique_ptr<InputFile>> openRead(const std::string& path) override {
         if (path == unreadable)
             return IoError{IoError::Kind::PermissionDenied, 13, "Permission denied"};
-        return MemoryDisk::readWholeFile(path);
+        return MemoryDisk::openRead(path);
     }
 };
 
@@ -386,12 +437,13 @@ TEST_F(SettingsFileTest, ACommandLineFileThatCanNotBeReadEndsTheProgram) {
     s.io.disk = &d;
     s.CommandLine_SET = true;
     s.gInitFile = "/cfg/run.dat";
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_FALSE(s.InitFile_SET);
     EXPECT_FALSE(s.ReadingInitFile);
     EXPECT_EQ(d.contents("/data/Quillmask.log"),
-              "\"22:13:20 Initialisatiebestand kan niet worden gelezen: /cfg/run.dat\"\r\n");
+              "\"22:13:20 Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Permission "
+              "denied\"\r\n");
 }
 
 TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
@@ -400,7 +452,7 @@ TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
     d.unreadable = "/data/Init.dat";
     s.io.disk = &d;
     s.gJoker = '*';
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_FALSE(s.Beeindigd);
     EXPECT_EQ(s.sourcePath, "");
     EXPECT_EQ(s.LogStatus, "Logging: disabled");
@@ -408,12 +460,195 @@ TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
     EXPECT_EQ(s.gJoker, 0);
 }
 
+// Paths and texts are bytes: what the file holds, UTF-8 or not, is what is
+// used, and what is written back.
+TEST_F(SettingsFileTest, PathsAndTextsKeepTheirBytes) {
+    const struct {
+        const char* name;
+        std::string source, target, list, extension;
+    } cases[] = {
+        {"a Latin-1 byte", "/in/Jos\xe9", "/out\xff", "/l\xe9.txt", "1.t\xe9t"},
+        {"stray continuations", "/\x80\xbf", "/o\x80", "/\xbf.txt", "1.\x80"},
+        {"a sequence cut short", "/in\xe2\x82", "/out\xc3", "/l\xf0\x9f.txt", "1.\xe2\x82"},
+        {"overlong and surrogate forms", "/\xc0\xaf", "/\xed\xa0\x80", "/\xe0\x80\xaf",
+         "1.\xc0\xaf"},
+        {"valid UTF-8 beside them", "/donn\xc3\xa9\xff", "/\xe2\x82\xac\x80", "/l.txt",
+         "1.\xc3\xa9\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            crlfLines({c.source, c.target, c.list, "log=1", "sep=\xa7", "jok=*", c.extension});
+        MemoryDisk d;
+        d.addFile("/data/Init.dat", file);
+        FakeMainView v;
+        SessionServices io = services();
+        io.disk = &d;
+        io.view = &v;
+        Session t(io);
+        applyInitFile(t, options);
+        EXPECT_EQ(t.sourcePath, c.source);
+        EXPECT_EQ(t.targetPath, c.target);
+        EXPECT_EQ(v.pathFields[Field::Source], c.source);
+        EXPECT_EQ(t.SubstitutieFile, c.list);
+        EXPECT_EQ(t.gSeparator, "\xa7");
+        EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{c.extension.substr(1), true}));
+        ASSERT_TRUE(WriteInitFile(t));
+        EXPECT_TRUE(d.contents("/data/Init.dat") == file) << "written back unchanged";
+    }
+}
+
+// A line over 64 KB ends an unattended start as a file that can't be read
+// does; in the data folder's Init.dat it is told and nothing of the file is
+// used. Lines up to 64 KB are read.
+TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
+    const std::string quoted = "\"" + std::string(200, 'x') + "\"...";
+    auto fileWith = [](size_t lineNumber, size_t length) {
+        std::vector<std::string> lines = {"/in",   "/out",  "/l.txt", "log=1",
+                                          "sep=|", "jok=*", "1.txt"};
+        std::string& l = lines[lineNumber - 1];
+        l += std::string(length - l.size(), 'x');
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        return text;
+    };
+    const struct {
+        const char* name;
+        size_t line, length;
+        bool refused;
+    } cases[] = {
+        {"a source line just below", 1, kMaxLineBytes - 1, false},
+        {"a source line at the limit", 1, kMaxLineBytes, false},
+        {"a source line above", 1, kMaxLineBytes + 1, true},
+        {"a separator line above", 5, kMaxLineBytes + 1, true},
+        {"an extension line at the limit", 7, kMaxLineBytes, false},
+        {"an extension line above", 7, kMaxLineBytes + 1, true},
+        {"a line of a megabyte", 3, 1 << 20, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool commandLine : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (commandLine ? ", named with -if" : ", Init.dat"));
+            const std::string path = commandLine ? "/cfg/run.dat" : "/data/Init.dat";
+            const std::string text = fileWith(c.line, c.length);
+            MemoryDisk d;
+            d.addFolder("/data");
+            d.addFile(path, text);
+            FakeMainView v;
+            SessionServices io = services();
+            io.disk = &d;
+            io.view = &v;
+            Session t(io);
+            t.CommandLine_SET = commandLine;
+            t.gInitFile = path;
+            t.sourcePath = "/kept";
+            const std::string ended = applyInitFile(t, options);
+            // What stands on the refused line, up to its first 200 bytes.
+            size_t at = 0;
+            for (size_t n = 1; n < c.line; ++n) at = text.find("\r\n", at) + 2;
+            const std::string reason = "line " + std::to_string(c.line) +
+                                       " is longer than 65536 bytes: \"" + text.substr(at, 200) +
+                                       "\"...";
+            if (!c.refused) {
+                EXPECT_EQ(ended, "");
+                EXPECT_FALSE(t.Beeindigd);
+                EXPECT_THAT(v.questions, IsEmpty());
+                EXPECT_NE(t.sourcePath, "/kept");
+                EXPECT_EQ(t.extensions.size(), 1u);
+            } else if (commandLine) {
+                const std::string logged =
+                    "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: " + reason;
+                EXPECT_EQ(ended, logged);
+                EXPECT_TRUE(t.Beeindigd);
+                EXPECT_FALSE(t.InitFile_SET);
+                EXPECT_EQ(t.sourcePath, "/kept");
+                EXPECT_EQ(d.contents("/data/Quillmask.log"), "\"22:13:20 " + logged + "\"\r\n");
+            } else {
+                EXPECT_EQ(ended, "");
+                EXPECT_FALSE(t.Beeindigd);
+                ASSERT_EQ(v.questions.size(), 1u);
+                EXPECT_EQ(v.questions[0].text,
+                          "/data/Init.dat\r\n" + reason + "\r\nThe settings were not read.");
+                EXPECT_EQ(v.questions[0].icon, Icon::Critical);
+                // As a file that can't be read: nothing of it is used.
+                EXPECT_EQ(t.sourcePath, "/kept");
+                EXPECT_THAT(t.extensions, IsEmpty());
+                EXPECT_EQ(t.LogStatus, "Logging: disabled");
+                EXPECT_TRUE(d.contents(path) == text) << "the file is left as it is";
+            }
+        }
+    }
+}
+
+// Lines after the empty line that ends the extension list are never read, so
+// a long line there is no reason to refuse the file.
+TEST_F(SettingsFileTest, NothingAfterTheExtensionListIsRead) {
+    initDat({"1.txt", "", std::string(kMaxLineBytes + 1, 'x')});
+    applyInitFile(s, options);
+    EXPECT_THAT(view.questions, IsEmpty());
+    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
+}
+
+TEST_F(SettingsFileTest, SettingsWithALineOver64KBAreNotWritten) {
+    disk.addFile("/data/Init.dat", "old settings");
+    s.sourcePath = "/" + std::string(kMaxLineBytes, 's');
+    const Status st = WriteInitFile(s);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().what,
+              "line 1 is longer than 65536 bytes: \"/" + std::string(199, 's') + "\"...");
+    EXPECT_EQ(disk.contents("/data/Init.dat"), "old settings");
+    s.sourcePath.pop_back();  // at the limit
+    EXPECT_TRUE(WriteInitFile(s));
+}
+
+// An unattended start never makes copies without the list it names: a list
+// that can't be read ends it as a settings file that can't be read does.
+TEST_F(SettingsFileTest, AnUnattendedStartEndsWhenItsListCanNotBeRead) {
+    const std::string longLine = std::string(kMaxLineBytes + 1, 'J') + "|X";
+    const struct {
+        const char* name;
+        std::string list;
+        bool unreadable;
+        std::string why;
+    } cases[] = {
+        {"a line over 64 KB", "a|b\r\n" + longLine + "\r\nc|d||\r\n", false,
+         "line 2 is longer than 65536 bytes: \"" + std::string(200, 'J') + "\"..."},
+        {"no permission", "a|b\r\n", true, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnreadableFileDisk d;
+        d.addFolder("/data");
+        d.addFile("/cfg/run.dat", crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=|",
+                                             "jok=*", "1.txt"}));
+        d.addFile("/lists/list.txt", c.list);
+        if (c.unreadable) d.unreadable = "/lists/list.txt";
+        FakeMainView v;
+        RecordingEditorView e;
+        SessionServices io = services();
+        io.disk = &d;
+        io.view = &v;
+        io.editor = &e;
+        Session t(io);
+        t.CommandLine_SET = true;
+        t.gInitFile = "/cfg/run.dat";
+        const std::string ended = applyInitFile(t, options);
+        const std::string logged =
+            "Substitutiebestand kan niet worden gelezen: /lists/list.txt: " + c.why;
+        EXPECT_EQ(ended, logged);
+        EXPECT_TRUE(t.Beeindigd);
+        EXPECT_EQ(d.contents("/data/Quillmask.log"), "\"22:13:20 " + logged + "\"\r\n");
+        EXPECT_EQ(t.rows, (ReplacementRows{{}}));  // nothing loaded
+        EXPECT_EQ(e.shown, 0);
+        EXPECT_TRUE(d.contents("/lists/list.txt") == c.list);
+    }
+}
+
 TEST_F(SettingsFileTest, ImportsAndAppliesTheNamedListWhileReading) {
     disk.addFile("/lists/list.txt", "a*b|c\r\nd|e||\r\n");
     bool readingDuringImport = false;
     editor.onShow = [&] { readingDuringImport = s.ReadingInitFile; };
     initDat();
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_TRUE(readingDuringImport);
     EXPECT_EQ(s.rows, (ReplacementRows{{"a*b", "c"}, {"d", "e"}}));
     EXPECT_EQ(s.table.N_Replacements, 2);
@@ -426,7 +661,7 @@ TEST_F(SettingsFileTest, TheListIsReadWithTheSeparatorOfTheFile) {
     disk.addFile("/lists/list.txt", "a->b\r\nc->d->->\r\n");
     disk.addFile("/data/Init.dat",
                  crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=->", "jok="}));
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
 
@@ -434,7 +669,7 @@ TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
     disk.addFile("/lists/list.txt", "a|b\r\nc|d||\r\n");
     disk.addFile("/data/Init.dat",
                  crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=", "jok="}));
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.gSeparator, "");
     EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
@@ -442,7 +677,7 @@ TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
 TEST_F(SettingsFileTest, AMissingListIsNotImportedNorApplied) {
     initDat();
     s.rows = {{"x", "y"}};
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.rows, (ReplacementRows{{"x", "y"}}));
     EXPECT_EQ(s.table.N_Replacements, 0);
     EXPECT_EQ(editor.hidden, 0);
@@ -455,11 +690,15 @@ TEST_F(SettingsFileTest, AListThatCanNotBeReadStillApplies) {
     d.addFile("/lists/list.txt", "a|b\r\n");
     d.unreadable = "/lists/list.txt";
     s.io.disk = &d;
-    ReadInitFile(s);
+    applyInitFile(s, options);
     EXPECT_EQ(s.rows, (ReplacementRows{{}}));
     EXPECT_EQ(s.table.N_Replacements, 1);
     EXPECT_EQ(editor.hidden, 1);
     EXPECT_EQ(view.label(Label::Files), "            ");  // reading goes on
+    ASSERT_EQ(view.questions.size(), 1u);
+    EXPECT_EQ(view.questions[0].text,
+              "The list could not be read from /lists/list.txt\r\nPermission denied");
+    EXPECT_EQ(view.questions[0].icon, Icon::Critical);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // windows' first state and the unattended run with and without a delay.
 #include "settings/startup.h"
 
+#include "app/start_up.h"
 #include "run/run_fixture.h"
+#include "ui/options/options_state.h"
 
 namespace qm::testing {
 namespace {
 
 class StartupTest : public RunFixture {
   protected:
+    OptionsState options;
+
     void settingsFile(const std::string& path, const std::string& source,
                       const std::string& target) {
         disk.addFile(path,
@@ -18,7 +22,7 @@ class StartupTest : public RunFixture {
 
 TEST_F(StartupTest, WithoutCommandLineOrSettingsTheUserHasTheWindow) {
     s.gSeparator.clear();
-    EXPECT_EQ(startUp(s, {}, ""), StartupMode::Interactive);
+    EXPECT_EQ(startUp(s, options, {}, ""), StartupMode::Interactive);
     EXPECT_EQ(s.gSeparator, "|");
     EXPECT_EQ(s.gJoker, '*');  // nothing read: as it was
     EXPECT_FALSE(view.controls.goEnabled);
@@ -55,17 +59,19 @@ TEST_F(StartupTest, TheEnvironmentIsRead) {
 }
 
 TEST_F(StartupTest, AMissingNamedSettingsFileEndsTheProgram) {
-    EXPECT_EQ(startUp(s, {}, "-if /cfg/none.dat"), StartupMode::Ended);
+    std::string ended;
+    EXPECT_EQ(startUp(s, options, {}, "-if /cfg/none.dat", nullptr, &ended), StartupMode::Ended);
     EXPECT_TRUE(s.Beeindigd);
     EXPECT_EQ(view.closed, 1);
     EXPECT_EQ(logLines(),
               std::vector<std::string>{"Initialisatiebestand bestaat niet: /cfg/none.dat"});
+    EXPECT_EQ(ended, "Initialisatiebestand bestaat niet: /cfg/none.dat");  // for the front
 }
 
 TEST_F(StartupTest, AnUnattendedStartRunsAtOnceWithoutADelay) {
     disk.addFile("/src/a.txt", "Jan");
     settingsFile("/cfg/run.dat", "/src", "/out");
-    ASSERT_EQ(startUp(s, {}, "-if /cfg/run.dat -dy 0"), StartupMode::Unattended);
+    ASSERT_EQ(startUp(s, options, {}, "-if /cfg/run.dat -dy 0"), StartupMode::Unattended);
     EXPECT_TRUE(s.InitFile_SET);
     EXPECT_EQ(runUnattended(s), RunOutcome::Completed);
     EXPECT_EQ(view.history(Label::TotalFiles).front().find("Momentje"), std::string::npos);
@@ -80,7 +86,7 @@ TEST_F(StartupTest, AnUnattendedStartWaitsItsDelayFirst) {
     disk.addFile("/src/a.txt", "Jan");
     settingsFile("/cfg/run.dat", "/src", "/out");
     clock.setSteadyStep(100'000'000);  // 0.1 s a reading
-    ASSERT_EQ(startUp(s, {}, "-dy 1500 -if /cfg/run.dat"), StartupMode::Unattended);
+    ASSERT_EQ(startUp(s, options, {}, "-dy 1500 -if /cfg/run.dat"), StartupMode::Unattended);
     EXPECT_EQ(s.StartDelay, 1500);
     EXPECT_EQ(runUnattended(s), RunOutcome::Completed);
     const auto captions = view.history(Label::TotalFiles);
@@ -95,11 +101,13 @@ TEST_F(StartupTest, ExitDuringTheDelayStartsNoRun) {
     disk.addFile("/src/a.txt", "Jan");
     settingsFile("/cfg/run.dat", "/src", "/out");
     clock.setSteadyStep(100'000'000);
-    ASSERT_EQ(startUp(s, {}, "-if /cfg/run.dat -dy 1000"), StartupMode::Unattended);
+    ASSERT_EQ(startUp(s, options, {}, "-if /cfg/run.dat -dy 1000"), StartupMode::Unattended);
     view.exitAtYield(3);
     EXPECT_EQ(runUnattended(s), RunOutcome::Ended);
     EXPECT_FALSE(disk.has("/out"));
     EXPECT_FALSE(disk.has("/data/Init.dat"));  // OK was never pressed
+    EXPECT_EQ(view.timedYields, 3);            // the wait ends with the Exit
+    EXPECT_EQ(view.history(Label::TotalFiles), std::vector<std::string>{"Momentje..."});
 }
 
 TEST_F(StartupTest, WorkerThreadsComeFromTheOptionTheEnvironmentOrTheCores) {
@@ -113,7 +121,7 @@ TEST_F(StartupTest, WorkerThreadsComeFromTheOptionTheEnvironmentOrTheCores) {
 }
 
 TEST_F(StartupTest, ADelayWithoutASettingsFileIsNoUnattendedStart) {
-    EXPECT_EQ(startUp(s, {}, "-dy 500"), StartupMode::Interactive);
+    EXPECT_EQ(startUp(s, options, {}, "-dy 500"), StartupMode::Interactive);
     EXPECT_EQ(s.StartDelay, 500);
     EXPECT_EQ(view.timedYields, 0);
 }

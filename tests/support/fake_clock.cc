@@ -36,8 +36,8 @@ std::string FakeClock::shortDateText(const LocalTime& t) {
 
 int64_t FakeClock::steadyNanos() {
     ++readings_;
-    steady_ += step_;
-    return steady_;
+    steps_ += step_;
+    return steps_ + advanced_;
 }
 
 }  // namespace qm::testing

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <string_view>
+
 namespace qm::testing {
 
 namespace {
@@ -14,6 +16,18 @@ class FaultyInput : public InputFile {
         IoError e;
         if (disk_.fails(DiskOp::Read, path_, {}, &e)) return e;
         return inner_->read(buf, n);
+    }
+    Result<size_t> readAt(uint64_t offset, void* buf, size_t n) override {
+        IoError e;
+        if (disk_.fails(DiskOp::Read, path_, {}, &e)) return e;
+        return inner_->readAt(offset, buf, n);
+    }
+    FileInfo info() override { return inner_->info(); }
+    Result<std::pair<uint64_t, uint64_t>> dataAfter(uint64_t offset) override {
+        return inner_->dataAfter(offset);
+    }
+    Result<ExtendedAttributes> extendedAttributes() override {
+        return inner_->extendedAttributes();
     }
 
   private:
@@ -47,6 +61,140 @@ class FaultyOutput : public OutputFile {
   private:
     FaultyDisk& disk_;
     std::unique_ptr<OutputFile> inner_;
+    std::string path_;
+};
+
+std::string joinPath(const std::string& folder, std::string_view name) {
+    if (!folder.empty() && folder.back() == '/') return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+class FaultyNewFile : public NewFile {
+  public:
+    FaultyNewFile(FaultyDisk& disk, std::unique_ptr<NewFile> inner, std::string folderPath)
+        : disk_(disk), inner_(std::move(inner)), path_(std::move(folderPath)) {}
+    Status write(const void* buf, size_t n) override {
+        if (!inner_) return ioErrorFromErrno(EBADF);
+        IoError e;
+        if (disk_.fails(DiskOp::Write, path_, {}, &e)) {
+            if (disk_.partialWrites() && n > 1) (void)inner_->write(buf, n / 2);
+            return e;
+        }
+        return inner_->write(buf, n);
+    }
+    Status skip(uint64_t n) override {
+        return pass(DiskOp::Write, path_, [&] { return inner_->skip(n); });
+    }
+    Status close() override {
+        if (!inner_) return ioErrorFromErrno(EBADF);
+        IoError e;
+        if (disk_.fails(DiskOp::Close, path_, {}, &e)) {
+            (void)inner_->close();  // gone all the same, as on POSIX
+            return e;
+        }
+        return inner_->close();
+    }
+    Status setTime(FileTime mtime) override {
+        return pass(DiskOp::SetTimeAndMode, path_, [&] { return inner_->setTime(mtime); });
+    }
+    Status setMode(uint32_t mode) override {
+        return pass(DiskOp::SetTimeAndMode, path_, [&] { return inner_->setMode(mode); });
+    }
+    Status setOwner(uint32_t owner, uint32_t group) override {
+        return pass(DiskOp::SetTimeAndMode, path_, [&] { return inner_->setOwner(owner, group); });
+    }
+    Status setExtendedAttributes(const ExtendedAttributes& attributes) override {
+        return pass(DiskOp::SetTimeAndMode, path_,
+                    [&] { return inner_->setExtendedAttributes(attributes); });
+    }
+    Status place(std::string_view name) override {
+        return placing(name, [&] { return inner_->place(name); });
+    }
+    Status replaceIf(std::string_view name, const FileInfo& expected) override {
+        return placing(name, [&] { return inner_->replaceIf(name, expected); });
+    }
+
+  private:
+    template <class Call>
+    Status pass(DiskOp op, const std::string& path, Call call) {
+        if (!inner_) return ioErrorFromErrno(EBADF);
+        IoError e;
+        if (disk_.fails(op, path, {}, &e)) return e;
+        return call();
+    }
+    // Placing closes the file, whether it worked or not: a failed one is dropped.
+    template <class Call>
+    Status placing(std::string_view name, Call call) {
+        if (!inner_) return ioErrorFromErrno(EBADF);
+        IoError e;
+        if (disk_.fails(DiskOp::Rename, joinPath(path_, name), {}, &e)) {
+            inner_.reset();
+            return e;
+        }
+        return call();
+    }
+
+    FaultyDisk& disk_;
+    std::unique_ptr<NewFile> inner_;  // null once a failed place dropped it
+    std::string path_;
+};
+
+class FaultyFolder : public Folder {
+  public:
+    FaultyFolder(FaultyDisk& disk, std::unique_ptr<Folder> inner, std::string path)
+        : disk_(disk), inner_(std::move(inner)), path_(std::move(path)) {}
+    FileInfo info() override { return inner_->info(); }
+    Result<std::vector<DirEntry>> list() override {
+        IoError e;
+        if (disk_.fails(DiskOp::List, path_, {}, &e)) return e;
+        return inner_->list();
+    }
+    FileInfo statAt(std::string_view name) override {
+        IoError e;
+        if (disk_.fails(DiskOp::Lstat, joinPath(path_, name), {}, &e)) return {};
+        return inner_->statAt(name);
+    }
+    Result<std::unique_ptr<Folder>> openFolder(std::string_view name) override {
+        const std::string path = joinPath(path_, name);
+        IoError e;
+        if (disk_.fails(DiskOp::OpenFolder, path, {}, &e)) return e;
+        auto sub = inner_->openFolder(name);
+        if (!sub) return sub.error();
+        return std::unique_ptr<Folder>(
+            std::make_unique<FaultyFolder>(disk_, std::move(sub.value()), path));
+    }
+    Result<std::unique_ptr<InputFile>> openFile(std::string_view name) override {
+        const std::string path = joinPath(path_, name);
+        IoError e;
+        if (disk_.fails(DiskOp::OpenRead, path, {}, &e)) return e;
+        auto in = inner_->openFile(name);
+        if (!in) return in.error();
+        return std::unique_ptr<InputFile>(
+            std::make_unique<FaultyInput>(disk_, std::move(in.value()), path));
+    }
+    Status makeFolder(std::string_view name) override {
+        IoError e;
+        if (disk_.fails(DiskOp::MakeFolder, joinPath(path_, name), {}, &e)) return e;
+        return inner_->makeFolder(name);
+    }
+    Result<std::unique_ptr<NewFile>> createFile(uint32_t mode) override {
+        IoError e;
+        if (disk_.fails(DiskOp::CreateNew, path_, {}, &e)) return e;
+        auto file = inner_->createFile(mode);
+        if (!file) return file.error();
+        return std::unique_ptr<NewFile>(
+            std::make_unique<FaultyNewFile>(disk_, std::move(file.value()), path_));
+    }
+    Status removeFile(std::string_view name) override {
+        IoError e;
+        if (disk_.fails(DiskOp::RemoveFile, joinPath(path_, name), {}, &e)) return e;
+        return inner_->removeFile(name);
+    }
+    std::string pseudoFileSystem() override { return inner_->pseudoFileSystem(); }
+
+  private:
+    FaultyDisk& disk_;
+    std::unique_ptr<Folder> inner_;
     std::string path_;
 };
 
@@ -86,6 +234,8 @@ const char* diskOpName(DiskOp op) {
             return "write";
         case DiskOp::Close:
             return "close";
+        case DiskOp::OpenFolder:
+            return "openFolder";
     }
     return "?";
 }
@@ -108,6 +258,10 @@ IoError injectedError(IoError::Kind kind) {
             return ioErrorFromErrno(EISDIR);
         case IoError::Kind::NotRegular:
             return notRegularError();
+        case IoError::Kind::Changed:
+            return changedError();
+        case IoError::Kind::Interrupted:
+            return IoError{IoError::Kind::Interrupted, EINTR, "Interrupted by a stop"};
         case IoError::Kind::Other:
             break;
     }
@@ -144,8 +298,19 @@ std::vector<InjectedFault> FaultyDisk::injected() const {
     return injected_;
 }
 
+void FaultyDisk::setHook(Hook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+}
+
 bool FaultyDisk::fails(DiskOp op, const std::string& path, const std::string& otherPath,
                        IoError* error) {
+    Hook hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = hook_;
+    }
+    if (hook) hook(op, path);
     std::lock_guard<std::mutex> lock(mutex_);
     ++total_;
     if (!plan_.ops.has(op)) return false;
@@ -241,6 +406,18 @@ Result<std::string> FaultyDisk::canonical(const std::string& path) {
     IoError e;
     if (fails(DiskOp::Canonical, path, {}, &e)) return e;
     return inner_.canonical(path);
+}
+
+Result<std::unique_ptr<Folder>> FaultyDisk::openFolder(const std::string& path) {
+    IoError e;
+    if (fails(DiskOp::OpenFolder, path, {}, &e)) return e;
+    auto folder = inner_.openFolder(path);
+    if (!folder) return folder.error();
+    // Joined paths read as the path operations': "/a" and "b" give "/a/b".
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    return std::unique_ptr<Folder>(
+        std::make_unique<FaultyFolder>(*this, std::move(folder.value()), std::move(own)));
 }
 
 }  // namespace qm::testing

@@ -1,8 +1,10 @@
 #pragma once
 // A Disk that passes every operation to another Disk and fails chosen ones on
 // purpose: the Nth operation of the chosen kinds (on the chosen paths) fails
-// with the chosen error, once or from then on. Reads, writes and closes of the
-// files it hands out count as operations of their own.
+// with the chosen error, once or from then on. What is done through the
+// folders and files it hands out counts as well: a folder's operations as the
+// kinds of the path operations that do the same, reads, writes and closes of
+// files as operations of their own.
 //
 // A fault test runs the same work with N = 1, 2, 3, ... and stops at the
 // first N that is never reached (injected() == 0): every operation the work
@@ -32,10 +34,19 @@ enum class DiskOp : uint32_t {
     ReadWholeFile = 1u << 10,
     BytesInUse = 1u << 11,
     Canonical = 1u << 12,
-    Read = 1u << 13,   // InputFile::read
-    Write = 1u << 14,  // OutputFile::write
-    Close = 1u << 15,  // OutputFile::close
+    Read = 1u << 13,        // InputFile::read and readAt
+    Write = 1u << 14,       // OutputFile::write, NewFile::skip
+    Close = 1u << 15,       // OutputFile::close
+    OpenFolder = 1u << 16,  // Disk::openFolder and Folder::openFolder
 };
+
+// What a handle's operation counts as:
+//   Folder::list List, statAt Lstat, openFolder OpenFolder, openFile OpenRead,
+//   makeFolder MakeFolder, createFile CreateNew, removeFile RemoveFile;
+//   NewFile::place and replaceIf Rename, setTime, setMode, setOwner and
+//   setExtendedAttributes SetTimeAndMode.
+// Folder::info and pseudoFileSystem, and InputFile::info, dataAfter and
+// extendedAttributes are passed on, never failed.
 
 // A set of operation kinds.
 struct DiskOps {
@@ -50,7 +61,7 @@ struct DiskOps {
     }
     static DiskOps all() {
         DiskOps r;
-        r.bits = (1u << 16) - 1;
+        r.bits = (1u << 17) - 1;
         return r;
     }
     // Opening, reading, creating, writing, closing and renaming files and
@@ -78,7 +89,9 @@ struct FaultPlan {
     IoError::Kind error = IoError::Kind::IoFailure;
     DiskOps ops = DiskOps::all();  // which kinds are counted
     // Which paths are counted (for file handles, the path they were opened
-    // with; for rename, either path); all when empty.
+    // with; for rename, either path; for a folder's operations, the path the
+    // folder was opened by joined with the name, or alone where there is no
+    // name, as for createFile and the writes of the new file); all when empty.
     std::function<bool(const std::string& path)> where;
     // A failing write first writes half its bytes, as a real one may.
     bool partialWrites = true;
@@ -127,6 +140,11 @@ class FaultyDisk : public Disk {
     int total() const;
     // The operations failed on purpose, in order.
     std::vector<InjectedFault> injected() const;
+    // Called before every operation, on the thread that makes it, with the
+    // path it was given (for handles, the path they were opened with): a
+    // test changes the tree there, at the very point it chooses.
+    using Hook = std::function<void(DiskOp op, const std::string& path)>;
+    void setHook(Hook hook);
 
     FileInfo stat(const std::string& path) override;
     FileInfo lstat(const std::string& path) override;
@@ -142,6 +160,7 @@ class FaultyDisk : public Disk {
     Result<std::string> readWholeFile(const std::string& path) override;
     Result<uint64_t> bytesInUse(const std::string& path) override;
     Result<std::string> canonical(const std::string& path) override;
+    Result<std::unique_ptr<Folder>> openFolder(const std::string& path) override;
 
     // Used by the file handles: whether this operation fails, and with what.
     bool fails(DiskOp op, const std::string& path, const std::string& otherPath, IoError* error);
@@ -154,6 +173,7 @@ class FaultyDisk : public Disk {
     int counted_ = 0;
     int total_ = 0;
     std::vector<InjectedFault> injected_;
+    Hook hook_;
 };
 
 }  // namespace qm::testing

@@ -1,7 +1,6 @@
 #pragma once
-// A session as start-up leaves it before the command line and the settings
-// file: an in-memory disk with the data folder "/data", a fake clock, a
-// recording main window and a recording editor window.
+// The in-memory session (support/memory_session.h) with a recording editor
+// window and the options window's state.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,9 +11,8 @@
 #include <vector>
 
 #include "run/session.h"
-#include "support/fake_clock.h"
-#include "support/fake_main_view.h"
-#include "support/memory_disk.h"
+#include "support/memory_session.h"
+#include "ui/options/options_state.h"
 #include "ui/replacements/editor_view.h"
 
 namespace qm {
@@ -49,22 +47,13 @@ class RecordingEditorView : public EditorView {
     std::function<void()> onShow;
 };
 
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public ::testing::Test, protected MemorySession {
   protected:
-    SessionFixture() : s(services()) {
-        view.attach(s);
-        disk.addFolder("/data");
-        s.gSeparator = "|";  // start-up's default
-    }
+    SessionFixture() { s.io.editor = &editor; }
 
     SessionServices services() {
-        SessionServices io;
-        io.disk = &disk;
-        io.clock = &clock;
-        io.view = &view;
+        SessionServices io = MemorySession::services();
         io.editor = &editor;
-        io.dataFolder = "/data";
-        io.paths = kPosixPaths;
         return io;
     }
 
@@ -78,11 +67,8 @@ class SessionFixture : public ::testing::Test {
         return out;
     }
 
-    MemoryDisk disk;
-    FakeClock clock;
-    FakeMainView view;
     RecordingEditorView editor;
-    Session s;
+    OptionsState options;  // the options window's state
 };
 
 }  // namespace qm::testing

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/start_up.h"
 #include "platform/clock.h"
 #include "platform/real_disk.h"
 #include "run/session.h"
@@ -22,6 +23,7 @@
 #include "support/fake_clock.h"
 #include "ui/main/frm_quillmask.h"
 #include "ui/options/frm_opties.h"
+#include "ui/options/options_state.h"
 
 namespace qm::testing {
 
@@ -46,7 +48,7 @@ class WindowHarness {
         s = std::make_unique<Session>(io);
         options = new ui::FrmOpties(&window);
         window.attach(*s, options);
-        options->attach(*s);
+        options->attach(*s, optionsState);
         window.askHook = [this](const std::string& text, Buttons b, Icon i) {
             asked.push_back({text, b, i});
             if (answers.empty()) return b == Buttons::YesNo ? Answer::Yes : Answer::Ok;
@@ -79,7 +81,7 @@ class WindowHarness {
 
     // Start-up as the program makes it, then the window on the screen.
     StartupMode start(const std::string& commandLine = {}) {
-        const StartupMode mode = startUp(*s, {}, commandLine);
+        const StartupMode mode = startUp(*s, optionsState, {}, commandLine);
         options->refresh();
         window.showCentered();
         if (!QTest::qWaitForWindowExposed(&window)) qWarning("main window not exposed");
@@ -106,6 +108,7 @@ class WindowHarness {
     ui::FrmQuillmask window;
     ui::FrmOpties* options = nullptr;  // owned by the main window
     std::unique_ptr<Session> s;
+    OptionsState optionsState;  // the options window's, held as the program holds it
     std::vector<Asked> asked;
     std::deque<Answer> answers;
     std::vector<QString> opened;

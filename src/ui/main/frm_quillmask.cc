@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/line_breaks.h"
 #include "run/main_window_logic.h"
 #include "run/session.h"
 #include "settings/startup.h"
@@ -25,6 +26,7 @@
 #include "ui/main/frm_hotspot.h"
 #include "ui/main/frm_look.h"
 #include "ui/main/frm_text.h"
+#include "ui/main/path_fields.h"
 #include "ui/options/frm_opties.h"
 
 namespace qm::ui {
@@ -107,11 +109,15 @@ void FrmQuillmask::build() {
     }
     px.place(*Text1_0, 128, 16, 241, 27);
     px.place(*Text1_2, 128, 48, 241, 27);
+    // A box that shows the path it holds leaves the path alone: a path that is
+    // no UTF-8 is shown in its display form and keeps its bytes until edited.
     connect(Text1_0, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (session_) setPathField(*session_, Field::Source, fromQt(text));
+        if (session_ && text != toQt(session_->sourcePath))
+            setPathField(*session_, Field::Source, fromQt(text));
     });
     connect(Text1_2, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (session_) setPathField(*session_, Field::Target, fromQt(text));
+        if (session_ && text != toQt(session_->targetPath))
+            setPathField(*session_, Field::Target, fromQt(text));
     });
 
     Image1 = new QLabel(this);
@@ -355,11 +361,7 @@ Answer FrmQuillmask::ask(const std::string& text, Buttons buttons, Icon icon) {
 
 void FrmQuillmask::notice(const std::string& text) {
     // Nobody is there to answer: the text goes to stderr (the log has it too).
-    std::string plain;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        plain += text[i];
-    }
+    const std::string plain = replaceCrLf(text, "\n");
     std::fprintf(stderr, "%s\n", plain.c_str());
     std::fflush(stderr);
 }

@@ -1,35 +1,27 @@
 #include "ui/options/extension_list.h"
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "run/counters.h"
 #include "run/session.h"
+#include "ui/options/options_state.h"
 
 namespace qm {
 
 namespace {
 
-int16_t count16(size_t n) {
-    constexpr size_t kMax = std::numeric_limits<int16_t>::max();
-    return int16_t(n > kMax ? kMax : n);
-}
-
-void increment16(int16_t& n) {
-    if (n < std::numeric_limits<int16_t>::max()) ++n;
-}
-
 // Ctrl+Enter and Ctrl+Delete, as the list and the button have them.
-void addOrRemove(Session& s, int KeyCode, int Shift, ExtensionControl from) {
+void addOrRemove(Session& s, OptionsState& o, int KeyCode, int Shift, ExtensionControl from) {
     if (Shift != kShiftCtrl) return;
-    if (KeyCode == kKeyEnter) addExtension(s, from);
-    if (KeyCode == kKeyDelete) removeCurrentExtension(s);
+    if (KeyCode == kKeyEnter) addExtension(s, o, from);
+    if (KeyCode == kKeyDelete) removeCurrentExtension(s, o);
 }
 
 }  // namespace
 
-void updateListBoxCount(Session& s) {
-    s.options.ListBoxCount = count16(s.extensions.size());
+void updateListBoxCount(Session& s, OptionsState& o) {
+    o.ListBoxCount = countOf<int16_t>(s.extensions.size());
 }
 
 std::string FormatExtensie(Session& s, std::string_view StringIn) {
@@ -47,20 +39,20 @@ std::string FormatExtensie(Session& s, std::string_view StringIn) {
     return result;
 }
 
-void addExtension(Session& s, ExtensionControl from) {
-    const std::string text = FormatExtensie(s, s.options.txtExtensie);
-    s.options.txtExtensie.clear();
+void addExtension(Session& s, OptionsState& o, ExtensionControl from) {
+    const std::string text = FormatExtensie(s, o.txtExtensie);
+    o.txtExtensie.clear();
     if (text.empty()) return;
     for (const ExtensionEntry& e : s.extensions)
         if (e.text == text) return;
     s.extensions.push_back({text, from == ExtensionControl::InputBox});
 }
 
-void removeCurrentExtension(Session& s) {
-    const int i = s.options.ListIndex;
+void removeCurrentExtension(Session& s, OptionsState& o) {
+    const int i = o.ListIndex;
     if (i < 0 || size_t(i) >= s.extensions.size()) return;
     s.extensions.erase(s.extensions.begin() + i);
-    s.options.ListIndex = -1;
+    o.ListIndex = -1;
 }
 
 void markUpward(Session& s) {
@@ -76,50 +68,50 @@ void recountExtensions(Session& s) {
     s.N_Extension_Selected = 0;
     s.lblExtensions.clear();
     for (const ExtensionEntry& e : s.extensions) {
-        increment16(s.N_Extension_Total);
+        incrementCount(s.N_Extension_Total);
         if (!e.marked) continue;
         s.lblExtensions += e.text;
-        increment16(s.N_Extension_Selected);
+        incrementCount(s.N_Extension_Selected);
     }
     s.view().setLabel(Label::Extensions, s.lblExtensions);
 }
 
-void txtExtensie_KeyDown(Session& s, int KeyCode, int Shift) {
-    if (KeyCode == kKeyDown && Shift == kShiftAlt) s.options.listVisible = !s.options.listVisible;
-    if (KeyCode == kKeyEscape) s.options.listVisible = false;
+void txtExtensie_KeyDown(Session& s, OptionsState& o, int KeyCode, int Shift) {
+    if (KeyCode == kKeyDown && Shift == kShiftAlt) o.listVisible = !o.listVisible;
+    if (KeyCode == kKeyEscape) o.listVisible = false;
     if (KeyCode == kKeyUp) markUpward(s);
-    if (KeyCode == kKeyEnter && Shift == kShiftCtrl) addExtension(s, ExtensionControl::InputBox);
+    if (KeyCode == kKeyEnter && Shift == kShiftCtrl) addExtension(s, o, ExtensionControl::InputBox);
     // The common tail; its removal is the only one Ctrl+Delete makes here.
-    if (KeyCode == kKeyDelete && Shift == kShiftCtrl) removeCurrentExtension(s);
-    updateListBoxCount(s);
-    if (!s.extensions.empty()) s.options.lblExtensies = s.extensions.back().text + "\r\n";
+    if (KeyCode == kKeyDelete && Shift == kShiftCtrl) removeCurrentExtension(s, o);
+    updateListBoxCount(s, o);
+    if (!s.extensions.empty()) o.lblExtensies = s.extensions.back().text + "\r\n";
 }
 
-void lstExtensie_KeyDown(Session& s, int KeyCode, int Shift) {
-    addOrRemove(s, KeyCode, Shift, ExtensionControl::List);
-    updateListBoxCount(s);
+void lstExtensie_KeyDown(Session& s, OptionsState& o, int KeyCode, int Shift) {
+    addOrRemove(s, o, KeyCode, Shift, ExtensionControl::List);
+    updateListBoxCount(s, o);
 }
 
-void cmdListExtensie_Down_KeyDown(Session& s, int KeyCode, int Shift) {
-    if (KeyCode == kKeyDown && Shift == kShiftAlt) s.options.listVisible = !s.options.listVisible;
-    addOrRemove(s, KeyCode, Shift, ExtensionControl::Button);
-    updateListBoxCount(s);
+void cmdListExtensie_Down_KeyDown(Session& s, OptionsState& o, int KeyCode, int Shift) {
+    if (KeyCode == kKeyDown && Shift == kShiftAlt) o.listVisible = !o.listVisible;
+    addOrRemove(s, o, KeyCode, Shift, ExtensionControl::Button);
+    updateListBoxCount(s, o);
 }
 
-void cmdListExtensie_Down_Click(Session& s) {
-    s.options.listVisible = !s.options.listVisible;
+void cmdListExtensie_Down_Click(OptionsState& o) {
+    o.listVisible = !o.listVisible;
 }
 
-void txtExtensie_Click(Session& s) {
-    s.options.listVisible = false;
+void txtExtensie_Click(OptionsState& o) {
+    o.listVisible = false;
 }
 
-void txtExtensie_GotFocus(Session& s) {
-    s.options.txtExtensieTooltip = kExtensieTooltip;
+void txtExtensie_GotFocus(OptionsState& o) {
+    o.txtExtensieTooltip = kExtensieTooltip;
 }
 
-void txtExtensie_LostFocus(Session& s) {
-    s.options.txtExtensieTooltip.clear();
+void txtExtensie_LostFocus(OptionsState& o) {
+    o.txtExtensieTooltip.clear();
 }
 
 void lstExtensie_Validate(Session& s) {

@@ -18,6 +18,7 @@
 #include "ui/options/extension_list.h"
 #include "ui/options/frm_keys.h"
 #include "ui/options/options_dialog.h"
+#include "ui/options/options_state.h"
 
 namespace qm::ui {
 namespace {
@@ -127,16 +128,16 @@ void FrmOpties::build() {
         o->installEventFilter(this);
 
     connect(txtExtensie, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (session_) session_->options.txtExtensie = fromQt(t);
+        if (session_) options_->txtExtensie = fromQt(t);
     });
     connect(txtSeparator, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (session_) session_->options.txtSeparator = fromQt(t);
+        if (session_) options_->txtSeparator = fromQt(t);
     });
     connect(txtJoker, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (session_) session_->options.txtJoker = fromQt(t);
+        if (session_) options_->txtJoker = fromQt(t);
     });
     connect(lstExtensie, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (session_) session_->options.ListIndex = row;
+        if (session_) options_->ListIndex = row;
     });
     connect(lstExtensie, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (session_ == nullptr) return;
@@ -160,8 +161,9 @@ void FrmOpties::build() {
     setTabOrder(imOptionsToFolder, cmdToepassen);
 }
 
-void FrmOpties::attach(Session& s) {
+void FrmOpties::attach(Session& s, OptionsState& options) {
     session_ = &s;
+    options_ = &options;
     refresh();
 }
 
@@ -185,14 +187,14 @@ void FrmOpties::setLoggingBoxEnabled(bool enabled) {
 }
 
 void FrmOpties::hideExtensionList() {
-    if (session_ == nullptr || !session_->options.listVisible) return;
-    txtExtensie_Click(*session_);
+    if (session_ == nullptr || !options_->listVisible) return;
+    txtExtensie_Click(*options_);
     refresh();
 }
 
 void FrmOpties::refresh() {
     if (session_ == nullptr) return;
-    const OptionsState& o = session_->options;
+    const OptionsState& o = *options_;
     lblExtensies->setText(shownText(o.lblExtensies));
     setTextKeepingCaret(*txtExtensie, o.txtExtensie);
     txtExtensie->setToolTip(toQt(o.txtExtensieTooltip));
@@ -227,7 +229,7 @@ void FrmOpties::refreshList() {
     for (int i = 0; i < lstExtensie->count(); ++i)
         lstExtensie->item(i)->setCheckState(entries[size_t(i)].marked ? Qt::Checked
                                                                       : Qt::Unchecked);
-    const int index = session_->options.ListIndex;
+    const int index = options_->ListIndex;
     lstExtensie->setCurrentRow(index >= 0 && index < lstExtensie->count() ? index : -1);
 }
 
@@ -250,20 +252,20 @@ bool FrmOpties::eventFilter(QObject* watched, QEvent* e) {
             break;
         case QEvent::MouseButtonPress:
             if (watched == txtExtensie) {
-                txtExtensie_Click(*session_);
+                txtExtensie_Click(*options_);
                 refresh();
             }
             break;
         case QEvent::FocusIn:
             if (watched == txtExtensie) {
-                txtExtensie_GotFocus(*session_);
-                txtExtensie->setToolTip(toQt(session_->options.txtExtensieTooltip));
+                txtExtensie_GotFocus(*options_);
+                txtExtensie->setToolTip(toQt(options_->txtExtensieTooltip));
             }
             break;
         case QEvent::FocusOut:
             if (watched == txtExtensie) {
-                txtExtensie_LostFocus(*session_);
-                txtExtensie->setToolTip(toQt(session_->options.txtExtensieTooltip));
+                txtExtensie_LostFocus(*options_);
+                txtExtensie->setToolTip(toQt(options_->txtExtensieTooltip));
             } else if (watched == lstExtensie) {
                 // Validate: only when the focus moves to another control of this window.
                 const auto reason = static_cast<QFocusEvent*>(e)->reason();
@@ -288,13 +290,13 @@ bool FrmOpties::keyDown(QObject* control, const QKeyEvent& key) {
     const bool altDown = k.KeyCode == kKeyDown && k.Shift == kShiftAlt;
     bool command = false;
     if (control == txtExtensie) {
-        txtExtensie_KeyDown(*session_, k.KeyCode, k.Shift);
+        txtExtensie_KeyDown(*session_, *options_, k.KeyCode, k.Shift);
         command = ctrlEnter || ctrlDelete || altDown || k.KeyCode == kKeyEscape;
     } else if (control == lstExtensie) {
-        lstExtensie_KeyDown(*session_, k.KeyCode, k.Shift);
+        lstExtensie_KeyDown(*session_, *options_, k.KeyCode, k.Shift);
         command = ctrlEnter || ctrlDelete;
     } else if (control == cmdListExtensie_Down) {
-        cmdListExtensie_Down_KeyDown(*session_, k.KeyCode, k.Shift);
+        cmdListExtensie_Down_KeyDown(*session_, *options_, k.KeyCode, k.Shift);
         command = ctrlEnter || ctrlDelete || altDown;
     } else {
         return false;
@@ -305,20 +307,20 @@ bool FrmOpties::keyDown(QObject* control, const QKeyEvent& key) {
 
 void FrmOpties::Form_Activate() {
     if (session_ == nullptr) return;
-    qm::Form_Activate(*session_);
+    qm::Form_Activate(*session_, *options_);
     refresh();
     txtExtensie->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmOpties::cmdToepassen_Click() {
     if (session_ == nullptr) return;
-    if (qm::cmdToepassen_Click(*session_)) hide();
+    if (qm::cmdToepassen_Click(*session_, *options_)) hide();
 }
 
 void FrmOpties::chkLoggen_Click() {
     if (session_ == nullptr) return;
     session_->chkLoggen.set(chkLoggen->checkState() == Qt::Checked ? 1 : 0);
-    qm::chkLoggen_Click(*session_);
+    qm::chkLoggen_Click(*session_, *options_);
     refresh();
 }
 
@@ -330,7 +332,7 @@ void FrmOpties::imOptionsToFolder_Click() {
 
 void FrmOpties::cmdListExtensie_Down_Click() {
     if (session_ == nullptr) return;
-    qm::cmdListExtensie_Down_Click(*session_);
+    qm::cmdListExtensie_Down_Click(*options_);
     refresh();
     txtExtensie->setFocus(Qt::OtherFocusReason);
 }

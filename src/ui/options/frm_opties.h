@@ -1,6 +1,7 @@
 #pragma once
 // The options window frmOpties: borderless, modal over the main window and
-// centred on it. It draws Session::options and the extension list, hands every
+// centred on it. It draws the options state its holder gives it (OptionsState)
+// and the session's extension list, hands every
 // key and click to the options logic, and draws again.
 #include <QtWidgets/QWidget>
 
@@ -15,7 +16,8 @@ class QPushButton;
 
 namespace qm {
 struct Session;
-}
+struct OptionsState;
+}  // namespace qm
 
 namespace qm::ui {
 
@@ -25,7 +27,8 @@ class FrmOpties : public QWidget {
     Q_OBJECT
   public:
     explicit FrmOpties(QWidget* mainWindow);
-    void attach(Session& s);
+    // The session and the options window's state, both held by the caller.
+    void attach(Session& s, OptionsState& options);
 
     // imOpties_Click: shown modal over the main window, centred on it.
     void showModal();
@@ -56,6 +59,7 @@ class FrmOpties : public QWidget {
     void refreshList();
 
     Session* session_ = nullptr;
+    OptionsState* options_ = nullptr;
     QLabel* lblExtensies = nullptr;
     QLineEdit* txtExtensie = nullptr;
     QPushButton* cmdListExtensie_Down = nullptr;

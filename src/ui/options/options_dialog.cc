@@ -6,29 +6,23 @@
 #include "run/run_log.h"
 #include "run/session.h"
 #include "settings/settings_file.h"
+#include "settings/wildcard.h"
 #include "ui/options/extension_list.h"
+#include "ui/options/options_state.h"
 
 namespace qm {
 
-namespace {
-
-bool isWildcardByte(unsigned char b) {
-    return b >= 1 && b <= 127 && b != '\r' && b != '\n';
-}
-
-}  // namespace
-
-void Form_Activate(Session& s) {
-    s.options.txtSeparator = s.gSeparator;
-    s.options.txtJoker = isWildcardByte(s.gJoker) ? std::string(1, char(s.gJoker)) : std::string();
+void Form_Activate(Session& s, OptionsState& o) {
+    o.txtSeparator = s.gSeparator;
+    o.txtJoker = isWildcardByte(s.gJoker) ? std::string(1, char(s.gJoker)) : std::string();
     recountExtensions(s);
-    s.options.lblExtensies = "extensions " + std::to_string(s.N_Extension_Selected) + "(" +
-                             std::to_string(s.N_Extension_Total) + ")";
+    o.lblExtensies = "extensions " + std::to_string(s.N_Extension_Selected) + "(" +
+                     std::to_string(s.N_Extension_Total) + ")";
 }
 
-bool cmdToepassen_Click(Session& s) {
-    const std::string& separator = s.options.txtSeparator;
-    const std::string& joker = s.options.txtJoker;
+bool cmdToepassen_Click(Session& s, OptionsState& o) {
+    const std::string& separator = o.txtSeparator;
+    const std::string& joker = o.txtJoker;
     if (separator.find_first_of("\r\n") != std::string::npos) {
         s.view().ask(kBadSeparator, Buttons::Ok, Icon::Information);
         return false;
@@ -42,8 +36,8 @@ bool cmdToepassen_Click(Session& s) {
     return true;
 }
 
-void chkLoggen_Click(Session& s) {
-    s.options.chkLoggenTooltip =
+void chkLoggen_Click(Session& s, OptionsState& o) {
+    o.chkLoggenTooltip =
         s.chkLoggen.checked() ? Normaliseer(s, logFilePath(s)) : std::string(kLoggingDisabled);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the options window shows, without the toolkit: the window's logic
-// changes these values and the window draws them. The extension list itself
+// changes these values and the window draws them. Held by whoever holds the
+// session (the program's main, a test), never by the session itself. The extension list itself
 // and the logging switch are in the session (Session::extensions, chkLoggen).
 #include <cstdint>
 #include <string>

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "settings/wildcard.h"
+
 namespace qm {
 
 namespace {
@@ -60,7 +62,7 @@ void EditorGrid::Form_Load(uint8_t gJoker) {
     CursorPos = 0;
     PrevScrollValue = 0;
     ScrollFocus_SET = false;
-    jokerCaption = gJoker >= 1 && gJoker <= 127 ? std::string(1, char(gJoker)) : std::string();
+    jokerCaption = isWildcardByte(gJoker) ? std::string(1, char(gJoker)) : std::string();
     tooltips_.clear();
     placeFor(int32_t(rows_.size()));
     for (int32_t i = 0; i <= lastRow_; ++i) renewTooltips(i);

@@ -114,7 +114,7 @@ class EditorGrid {
 
     // Loading the window: LastRow 0, the scroll bar 1 to 10 and hidden, the
     // design size, empty fields and tooltips; the wildcard button's caption
-    // from gJoker (none for 0 or a code outside 1 .. 127). Rows beyond the
+    // from gJoker (none for 0 or a code that is no wildcard, isWildcardByte). Rows beyond the
     // first already in the list are then placed as if appended.
     void Form_Load(uint8_t gJoker);
 

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/disk.h"
 #include "run/session.h"
+#include "settings/line_reader.h"
 #include "settings/text_lines.h"
 #include "ui/replacements/editor_view.h"
 
@@ -16,11 +17,6 @@ namespace {
 // a list of many thousand rows reads at once.
 constexpr size_t kRowsPerYield = 256;
 
-void putLine(std::string& out, std::string_view line) {
-    out += toAnsiBytes(line);
-    out += "\r\n";
-}
-
 }  // namespace
 
 std::string listSeparator(const Session& s) {
@@ -31,57 +27,81 @@ Status SaveReplacementList(Session& s, const std::string& path) {
     const std::string sep = listSeparator(s);
     const ReplacementRows& rows = s.rows;
     std::string out;
+    Status refused;
+    auto putLine = [&](size_t row, const std::string& line) {
+        const std::string bytes = toAnsiBytes(line);
+        if (bytes.size() > kMaxLineBytes && refused) refused = lineTooLong("row", row + 1, bytes);
+        out += bytes;
+        out += "\r\n";
+    };
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
         if (rows[i].left.empty() && rows[i].right.empty()) continue;
-        putLine(out, rows[i].left + sep + rows[i].right);
+        putLine(i, rows[i].left + sep + rows[i].right);
     }
     const ReplacementRow last = rows.empty() ? ReplacementRow{} : rows.back();
-    putLine(out, last.left + sep + last.right + sep + sep);
+    putLine(rows.empty() ? 0 : rows.size() - 1, last.left + sep + last.right + sep + sep);
+    // A file the reader would refuse is not written: the old one stays.
+    if (!refused) return refused;
     return replaceFileContents(s.disk(), path, out);
 }
 
 Status ImportReplacementList(Session& s, const std::string& path) {
-    Result<std::string> bytes = s.disk().readWholeFile(path);
-    if (!bytes) return bytes.error();
-    const std::string text = fromAnsiBytes(*bytes);
-    bytes = std::string();  // the text is all that is needed from here on
+    auto reader = LineReader::open(s.disk(), path);
+    if (!reader) return reader.error();
 
     const std::string sep = listSeparator(s);
     const std::string pair = sep + sep;
-    const std::string endOfList = pair + sep;
+    const std::string threeSeparators = pair + sep;
     const size_t pairCharacters = 2 * characterCount(sep);
-    EditorView* editor = s.io.editor;
 
-    s.rows.assign(1, ReplacementRow{});
-    size_t k = 0;  // the row to fill
+    // The rows are read whole before any is shown, so that a file that fails
+    // half-way (a line too long, a read error) changes nothing.
+    ReplacementRows read;
+    bool endOfList = false;  // a line of three separators came after the rows read
+    bool finalRow = false;   // the last row read holds two separators in a row
     size_t sinceYield = 0;
-    for (std::string_view line : splitLines(text)) {
+    for (std::string bytes;;) {
+        const Result<bool> more = reader->next(bytes);
+        if (!more) return more.error();
+        if (!*more) break;
+        const std::string text = fromAnsiBytes(bytes);
+        const std::string_view line = text;
         const size_t first = line.find(sep);
         if (first == std::string_view::npos) continue;
-        if (line == endOfList) {
-            if (k > 0) {
-                s.rows.pop_back();
-            }
+        if (line == threeSeparators) {
+            endOfList = true;
             break;
         }
-        ReplacementRow& row = s.rows[k];
+        ReplacementRow row;
         row.left = std::string(line.substr(0, first));
-        std::string_view right = line.substr(first + sep.size());
-        if (k == 0 && editor) editor->showEditor();
+        const std::string_view right = line.substr(first + sep.size());
         if (line.find(pair) != std::string_view::npos) {
             row.right = std::string(withoutLastCharacters(right, pairCharacters));
+            read.push_back(std::move(row));
+            finalRow = true;
             break;
         }
         row.right = std::string(right);
-        s.rows.emplace_back();
-        if (editor) editor->rowAppended();
-        ++k;
+        read.push_back(std::move(row));
         if (++sinceYield == kRowsPerYield) {
             sinceYield = 0;
             s.view().yield();
             if (s.Beeindigd) break;
         }
     }
+
+    // Into the editor as the rows arrive there: each ordinary row is followed
+    // by an appended empty one, which the end of the list removes again.
+    EditorView* editor = s.io.editor;
+    s.rows.assign(1, ReplacementRow{});
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (k == 0 && editor) editor->showEditor();
+        s.rows[k] = std::move(read[k]);
+        if (finalRow && k + 1 == read.size()) break;
+        s.rows.emplace_back();
+        if (editor) editor->rowAppended();
+    }
+    if (endOfList && !read.empty()) s.rows.pop_back();
     s.SubstitutieFile = path;
     if (editor) editor->rowsChanged();
     return {};

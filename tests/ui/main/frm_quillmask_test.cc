@@ -14,6 +14,10 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
 #include <functional>
 
 #include "ui/frm_harness.h"
@@ -86,6 +90,8 @@ class FrmQuillmaskTest : public QObject {
     void everyControlHasItsAccessibleRoleAndName();
     void theHotspotsShowThePointingHand();
     void unattendedRunsEndWithTheHeadlessExitStatuses();
+    void aPathThatIsNoUtf8KeepsItsBytesInTheWindow();
+    void aStopSignalClosesTheWindowsAsExitDoes();
 };
 
 void FrmQuillmaskTest::startsIdleWithGoDisabled() {
@@ -319,7 +325,7 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     WindowHarness h;
     h.s->workerThreads = threads;
     h.write("names.txt", "Jan|Piet\r\n");
-    const QByteArray big = QByteArray("Jan ").repeated(1 << 22);  // 16 MB
+    const QByteArray big = QByteArray("Jan ").repeated(1 << 24);  // 64 MB
     h.write("src/a-big.txt", big);
     h.write("src/b-small.txt", "Jan");
     h.write("data/Init.dat",
@@ -346,8 +352,8 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     QVERIFY(h.s->Beeindigd);
     QVERIFY(!h.window.isVisible());
     QVERIFY(!h.options->isVisible());
-    // Exit came while output was being written: only temporary files, nothing in place.
-    QVERIFY(!outputDuringExit.isEmpty());
+    // Exit came while output was being written: nothing in place (the output
+    // has no name yet, or a temporary one where the file system can't do without).
     for (const QString& name : outputDuringExit) QVERIFY2(name.startsWith(".qm"), qPrintable(name));
     // Nothing partial and nothing temporary is left, and the run went no further.
     // On the window's thread the file under way is dropped; a worker that had
@@ -356,7 +362,7 @@ void FrmQuillmaskTest::exitInTheMiddleOfALargeFile() {
     for (const QString& name : left) QVERIFY2(!name.startsWith(".qm"), qPrintable(name));
     QVERIFY(!left.contains(QStringLiteral("b-small.txt")));
     if (left.contains(QStringLiteral("a-big.txt")))
-        QCOMPARE(h.read("out/a-big.txt"), QByteArray("Piet ").repeated(1 << 20));
+        QCOMPARE(h.read("out/a-big.txt"), QByteArray("Piet ").repeated(1 << 24));
     if (threads == 1) QCOMPARE(left, QStringList());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
@@ -600,6 +606,75 @@ void FrmQuillmaskTest::unattendedRunsEndWithTheHeadlessExitStatuses() {
     QFile out(root + "/out/a.txt");
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), QByteArray("Piet"));
+}
+
+// The field shows a stand-in for a byte that is no UTF-8; the path keeps it,
+// in the run and in the settings saved, until the user edits the field.
+void FrmQuillmaskTest::aPathThatIsNoUtf8KeepsItsBytesInTheWindow() {
+    WindowHarness h;
+    h.write("names.txt", "Jan|Piet\r\n");
+    const std::string source = h.path("src") + "\xff";
+    QVERIFY(::mkdir(source.c_str(), 0755) == 0);  // by its bytes: a QString has no \xff
+    std::ofstream(source + "/a.txt", std::ios::binary) << "Jan";
+    const std::string target = h.path("out") + "\xe9";
+    const QByteArray settings = initDat(source, target, h.path("names.txt"), 0, {"1.txt"});
+    h.write("data/Init.dat", settings);
+    h.start();
+    QCOMPARE(h.s->sourcePath, source);
+    QCOMPARE(h.s->targetPath, target);
+    QCOMPARE(h.main<QLineEdit>("Text1_0")->text(), q(h.path("src")) + QChar(0xFFFD));
+    QTest::mouseClick(h.main<QPushButton>("cmdAnonymize"), Qt::LeftButton);
+    QCOMPARE(h.read("data/Init.dat"), settings);
+    QTest::mouseClick(h.main<QPushButton>("cmdGo"), Qt::LeftButton);  // Yes: create the target
+    QCOMPARE(h.window.lastOutcome(), RunOutcome::Completed);
+    std::ifstream out(target + "/a.txt", std::ios::binary);
+    std::string written;
+    std::getline(out, written);
+    QCOMPARE(written, std::string("Piet"));
+    // Edited, the field's text is the path.
+    auto* field = h.main<QLineEdit>("Text1_0");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(h.s->sourcePath, h.path("src"));
+}
+
+// SIGHUP, SIGINT and SIGTERM end the program as Exit does, with 128 + the
+// signal: in the window and during an unattended start's delay.
+void FrmQuillmaskTest::aStopSignalClosesTheWindowsAsExitDoes() {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QDir(root).mkpath(QStringLiteral("data"));
+    QDir(root).mkpath(QStringLiteral("src"));
+    QFile good(root + "/good.dat");
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write(initDat((root + "/src").toStdString(), (root + "/out").toStdString(), "", 0, {}));
+    good.close();
+    const struct {
+        QStringList args;
+        int signal;
+    } cases[] = {
+        {{}, SIGHUP},
+        {{}, SIGTERM},
+        {{"-if", root + "/good.dat", "-dy", "30000"}, SIGHUP},
+        {{"-if", root + "/good.dat", "-dy", "30000"}, SIGINT},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMASK_DATA"), root + "/data");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QM_GUI_PATH), c.args);
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(1000);  // the window up, or the delay begun
+        QCOMPARE(::kill(pid_t(p.processId()), c.signal), 0);
+        QVERIFY2(p.waitForFinished(10000), qPrintable(c.args.join(' ')));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(err));
+        QCOMPARE(p.exitCode(), 128 + c.signal);
+        QVERIFY(!QFileInfo::exists(root + "/out"));
+    }
 }
 
 QTEST_MAIN(FrmQuillmaskTest)

@@ -21,7 +21,7 @@ class ExtensionListTest : public SessionFixture {
         for (const ExtensionEntry& e : s.extensions) out.push_back(e.marked);
         return out;
     }
-    void type(const std::string& text) { s.options.txtExtensie = text; }
+    void type(const std::string& text) { options.txtExtensie = text; }
 };
 
 struct FormatCase {
@@ -53,29 +53,29 @@ TEST_F(ExtensionListTest, FormatExtensieGivesADotAndTheTextAfterIt) {
 
 TEST_F(ExtensionListTest, AddingFromTheInputBoxMarksFromTheListOrButtonDoesNot) {
     type("txt");
-    txtExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
+    txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     type("htm");
-    lstExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
+    lstExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     type(".xml");
-    cmdListExtensie_Down_KeyDown(s, kKeyEnter, kShiftCtrl);
+    cmdListExtensie_Down_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     EXPECT_THAT(s.extensions,
                 ElementsAre(ExtensionEntry{".txt", true}, ExtensionEntry{".htm", false},
                             ExtensionEntry{".xml", false}));
-    EXPECT_EQ(s.options.txtExtensie, "");
-    EXPECT_EQ(s.options.ListBoxCount, 3);
+    EXPECT_EQ(options.txtExtensie, "");
+    EXPECT_EQ(options.ListBoxCount, 3);
 }
 
 TEST_F(ExtensionListTest, AnEmptyInputBoxAddsTheDotOnce) {
-    txtExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
-    txtExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
+    txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
+    txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     EXPECT_THAT(s.extensions, ElementsAre(ExtensionEntry{".", true}));
 }
 
 TEST_F(ExtensionListTest, DuplicatesAreDroppedSilentlyCaseCounts) {
     for (const char* t : {"TXT", "txt", "a.txt", ".TXT"}) {
         type(t);
-        txtExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
-        EXPECT_EQ(s.options.txtExtensie, "") << t;
+        txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
+        EXPECT_EQ(options.txtExtensie, "") << t;
     }
     EXPECT_THAT(s.extensions,
                 ElementsAre(ExtensionEntry{".TXT", true}, ExtensionEntry{".txt", true}));
@@ -84,46 +84,46 @@ TEST_F(ExtensionListTest, DuplicatesAreDroppedSilentlyCaseCounts) {
 
 TEST_F(ExtensionListTest, ARejectedTextAddsNothingAndEmptiesTheBox) {
     type("a.b.c");
-    txtExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
+    txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     EXPECT_THAT(s.extensions, IsEmpty());
-    EXPECT_EQ(s.options.txtExtensie, "");
+    EXPECT_EQ(options.txtExtensie, "");
     EXPECT_THAT(view.questions, SizeIs(1));
 }
 
 TEST_F(ExtensionListTest, OnlyCtrlExactlyAdds) {
     type("txt");
-    for (int shift : {kNoShift, 1, 3, 4, 6}) txtExtensie_KeyDown(s, kKeyEnter, shift);
-    lstExtensie_KeyDown(s, kKeyEnter, 3);
-    cmdListExtensie_Down_KeyDown(s, kKeyEnter, kNoShift);
+    for (int shift : {kNoShift, 1, 3, 4, 6}) txtExtensie_KeyDown(s, options, kKeyEnter, shift);
+    lstExtensie_KeyDown(s, options, kKeyEnter, 3);
+    cmdListExtensie_Down_KeyDown(s, options, kKeyEnter, kNoShift);
     EXPECT_THAT(s.extensions, IsEmpty());
-    EXPECT_EQ(s.options.txtExtensie, "txt");
+    EXPECT_EQ(options.txtExtensie, "txt");
 }
 
 TEST_F(ExtensionListTest, CtrlDeleteRemovesTheCurrentEntryOnce) {
     entries({{".a", false}, {".b", true}, {".c", false}});
-    s.options.ListIndex = 1;
-    txtExtensie_KeyDown(s, kKeyDelete, kShiftCtrl);
+    options.ListIndex = 1;
+    txtExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
     EXPECT_THAT(s.extensions,
                 ElementsAre(ExtensionEntry{".a", false}, ExtensionEntry{".c", false}));
-    EXPECT_EQ(s.options.ListIndex, -1);
-    EXPECT_EQ(s.options.ListBoxCount, 2);
+    EXPECT_EQ(options.ListIndex, -1);
+    EXPECT_EQ(options.ListBoxCount, 2);
     // No current entry: nothing happens.
-    txtExtensie_KeyDown(s, kKeyDelete, kShiftCtrl);
-    lstExtensie_KeyDown(s, kKeyDelete, kShiftCtrl);
-    cmdListExtensie_Down_KeyDown(s, kKeyDelete, kShiftCtrl);
+    txtExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
+    lstExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
+    cmdListExtensie_Down_KeyDown(s, options, kKeyDelete, kShiftCtrl);
     EXPECT_THAT(s.extensions, SizeIs(2));
-    s.options.ListIndex = 0;
-    lstExtensie_KeyDown(s, kKeyDelete, kShiftCtrl);
-    s.options.ListIndex = 0;
-    cmdListExtensie_Down_KeyDown(s, kKeyDelete, kShiftCtrl);
+    options.ListIndex = 0;
+    lstExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
+    options.ListIndex = 0;
+    cmdListExtensie_Down_KeyDown(s, options, kKeyDelete, kShiftCtrl);
     EXPECT_THAT(s.extensions, IsEmpty());
-    EXPECT_EQ(s.options.ListBoxCount, 0);
+    EXPECT_EQ(options.ListBoxCount, 0);
 }
 
 TEST_F(ExtensionListTest, RemovingWithAStaleIndexDoesNothing) {
     entries({{".a", false}});
-    s.options.ListIndex = 5;
-    removeCurrentExtension(s);
+    options.ListIndex = 5;
+    removeCurrentExtension(s, options);
     EXPECT_THAT(s.extensions, SizeIs(1));
 }
 
@@ -144,55 +144,55 @@ TEST_F(ExtensionListTest, UpMarksTheEntryAboveEachMarkedOne) {
         s.extensions.clear();
         for (bool m : c.before)
             s.extensions.push_back({".x" + std::to_string(s.extensions.size()), m});
-        txtExtensie_KeyDown(s, kKeyUp, 1);  // any shift
+        txtExtensie_KeyDown(s, options, kKeyUp, 1);  // any shift
         EXPECT_EQ(marks(), c.after);
     }
     // Each press grows the run by one.
     entries({{".a", false}, {".b", false}, {".c", false}, {".d", true}});
-    txtExtensie_KeyDown(s, kKeyUp, kNoShift);
-    txtExtensie_KeyDown(s, kKeyUp, kNoShift);
+    txtExtensie_KeyDown(s, options, kKeyUp, kNoShift);
+    txtExtensie_KeyDown(s, options, kKeyUp, kNoShift);
     EXPECT_EQ(marks(), (std::vector<bool>{false, true, true, true}));
 }
 
 TEST_F(ExtensionListTest, TheInputBoxTailShowsTheLastEntry) {
-    txtExtensie_KeyDown(s, 1, kNoShift);  // start-up's key: no command
-    EXPECT_EQ(s.options.lblExtensies, "extensions :");
-    EXPECT_EQ(s.options.ListBoxCount, 0);
+    txtExtensie_KeyDown(s, options, 1, kNoShift);  // start-up's key: no command
+    EXPECT_EQ(options.lblExtensies, "extensions :");
+    EXPECT_EQ(options.ListBoxCount, 0);
     entries({{".txt", true}, {".xml", false}});
-    txtExtensie_KeyDown(s, 1, kNoShift);
-    EXPECT_EQ(s.options.lblExtensies, ".xml\r\n");
-    EXPECT_EQ(s.options.ListBoxCount, 2);
+    txtExtensie_KeyDown(s, options, 1, kNoShift);
+    EXPECT_EQ(options.lblExtensies, ".xml\r\n");
+    EXPECT_EQ(options.ListBoxCount, 2);
     // The list's own keys leave the heading alone.
     type("doc");
-    lstExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
-    EXPECT_EQ(s.options.lblExtensies, ".xml\r\n");
-    EXPECT_EQ(s.options.ListBoxCount, 3);
+    lstExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
+    EXPECT_EQ(options.lblExtensies, ".xml\r\n");
+    EXPECT_EQ(options.ListBoxCount, 3);
 }
 
 TEST_F(ExtensionListTest, TheListIsShownAndHidden) {
-    txtExtensie_KeyDown(s, kKeyDown, kShiftAlt);
-    EXPECT_TRUE(s.options.listVisible);
-    txtExtensie_KeyDown(s, kKeyDown, kShiftAlt);
-    EXPECT_FALSE(s.options.listVisible);
-    cmdListExtensie_Down_KeyDown(s, kKeyDown, kShiftAlt);
-    EXPECT_TRUE(s.options.listVisible);
-    lstExtensie_KeyDown(s, kKeyDown, kShiftAlt);  // nothing in the list
-    EXPECT_TRUE(s.options.listVisible);
-    txtExtensie_KeyDown(s, kKeyEscape, 5);
-    EXPECT_FALSE(s.options.listVisible);
-    cmdListExtensie_Down_Click(s);
-    EXPECT_TRUE(s.options.listVisible);
-    txtExtensie_Click(s);
-    EXPECT_FALSE(s.options.listVisible);
-    txtExtensie_KeyDown(s, kKeyDown, kNoShift);
-    EXPECT_FALSE(s.options.listVisible);
+    txtExtensie_KeyDown(s, options, kKeyDown, kShiftAlt);
+    EXPECT_TRUE(options.listVisible);
+    txtExtensie_KeyDown(s, options, kKeyDown, kShiftAlt);
+    EXPECT_FALSE(options.listVisible);
+    cmdListExtensie_Down_KeyDown(s, options, kKeyDown, kShiftAlt);
+    EXPECT_TRUE(options.listVisible);
+    lstExtensie_KeyDown(s, options, kKeyDown, kShiftAlt);  // nothing in the list
+    EXPECT_TRUE(options.listVisible);
+    txtExtensie_KeyDown(s, options, kKeyEscape, 5);
+    EXPECT_FALSE(options.listVisible);
+    cmdListExtensie_Down_Click(options);
+    EXPECT_TRUE(options.listVisible);
+    txtExtensie_Click(options);
+    EXPECT_FALSE(options.listVisible);
+    txtExtensie_KeyDown(s, options, kKeyDown, kNoShift);
+    EXPECT_FALSE(options.listVisible);
 }
 
 TEST_F(ExtensionListTest, TheInputBoxTooltipFollowsTheFocus) {
-    txtExtensie_GotFocus(s);
-    EXPECT_EQ(s.options.txtExtensieTooltip, "add: CTRL + <enter>  ;  delete:  CTRL + <delete>");
-    txtExtensie_LostFocus(s);
-    EXPECT_EQ(s.options.txtExtensieTooltip, "");
+    txtExtensie_GotFocus(options);
+    EXPECT_EQ(options.txtExtensieTooltip, "add: CTRL + <enter>  ;  delete:  CTRL + <delete>");
+    txtExtensie_LostFocus(options);
+    EXPECT_EQ(options.txtExtensieTooltip, "");
 }
 
 TEST_F(ExtensionListTest, TheRecountFollowsTheList) {
@@ -212,7 +212,7 @@ TEST_F(ExtensionListTest, TheRecountFollowsTheList) {
 
 TEST_F(ExtensionListTest, AddingAndRemovingDoNotRecount) {
     type("txt");
-    txtExtensie_KeyDown(s, kKeyEnter, kShiftCtrl);
+    txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     EXPECT_EQ(s.N_Extension_Total, 0);
     EXPECT_EQ(s.lblExtensions, "");
 }
@@ -222,8 +222,8 @@ TEST_F(ExtensionListTest, CountsStopAtTheirLimit) {
     recountExtensions(s);
     EXPECT_EQ(s.N_Extension_Total, 32767);
     EXPECT_EQ(s.N_Extension_Selected, 32767);
-    updateListBoxCount(s);
-    EXPECT_EQ(s.options.ListBoxCount, 32767);
+    updateListBoxCount(s, options);
+    EXPECT_EQ(options.ListBoxCount, 32767);
 }
 
 }  // namespace

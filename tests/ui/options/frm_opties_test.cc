@@ -249,7 +249,7 @@ void FrmOptiesTest::inputBoxKeyCommands() {
     ctrl(input, Qt::Key_Delete);
     QCOMPARE(entries(*h.s).first(), (Entry{".b", true}));
     QCOMPARE(input->text(), QStringLiteral("keep"));
-    QCOMPARE(h.s->options.ListBoxCount, int16_t(4));
+    QCOMPARE(h.optionsState.ListBoxCount, int16_t(4));
     ctrl(input, Qt::Key_Delete);  // no current entry now: nothing
     QCOMPARE(h.s->extensions.size(), size_t(4));
 }
@@ -279,7 +279,7 @@ void FrmOptiesTest::listAndButtonKeyCommands() {
     QCOMPARE(entries(*h.s), added);
     QCOMPARE(shown(list), added);
     QCOMPARE(input->text(), QString());
-    QCOMPARE(h.s->options.ListBoxCount, int16_t(3));
+    QCOMPARE(h.optionsState.ListBoxCount, int16_t(3));
 
     // Ctrl+Delete in the list and on the button removes the current entry.
     list->setCurrentRow(1);
@@ -287,7 +287,7 @@ void FrmOptiesTest::listAndButtonKeyCommands() {
     list->setCurrentRow(0);
     ctrl(drop, Qt::Key_Delete);
     QCOMPARE(entries(*h.s), (QList<Entry>{{".log", false}}));
-    QCOMPARE(h.s->options.ListBoxCount, int16_t(1));
+    QCOMPARE(h.optionsState.ListBoxCount, int16_t(1));
 
     // A click on an entry's check box marks it.
     list->item(0)->setCheckState(Qt::Checked);
@@ -322,18 +322,18 @@ void FrmOptiesTest::mainWindowClicksHideTheList() {
     auto dropAndClose = [&] {
         QTest::keyClick(h.opties<QLineEdit>("txtExtensie"), Qt::Key_Down, Qt::AltModifier);
         QTest::mouseClick(h.opties<QPushButton>("cmdToepassen"), Qt::LeftButton);
-        QVERIFY(h.s->options.listVisible);
+        QVERIFY(h.optionsState.listVisible);
     };
     dropAndClose();
     QTest::mouseClick(h.main<QLabel>("lblTijd"), Qt::LeftButton);  // not one of the two
-    QVERIFY(h.s->options.listVisible);
+    QVERIFY(h.optionsState.listVisible);
     QTest::mouseClick(&h.window, Qt::LeftButton, {}, QPoint(3, 3));  // the background
-    QVERIFY(!h.s->options.listVisible);
+    QVERIFY(!h.optionsState.listVisible);
     QTest::mouseClick(h.main<QWidget>("imOpties"), Qt::LeftButton);
     QVERIFY(!list->isVisible());
     dropAndClose();
     QTest::mouseClick(h.main<QLabel>("lblFiles"), Qt::LeftButton);
-    QVERIFY(!h.s->options.listVisible);
+    QVERIFY(!h.optionsState.listVisible);
 }
 
 void FrmOptiesTest::loggingBoxAndItsTooltip() {

@@ -16,23 +16,23 @@ TEST_F(OptionsDialogTest, ActivationShowsTheValuesAndTheCounts) {
     s.gSeparator = "->";
     s.gJoker = '*';
     s.extensions = {{".a", true}, {".b", false}, {".c", true}, {".d", false}, {".e", false}};
-    Form_Activate(s);
-    EXPECT_EQ(s.options.txtSeparator, "->");
-    EXPECT_EQ(s.options.txtJoker, "*");
-    EXPECT_EQ(s.options.lblExtensies, "extensions 2(5)");
+    Form_Activate(s, options);
+    EXPECT_EQ(options.txtSeparator, "->");
+    EXPECT_EQ(options.txtJoker, "*");
+    EXPECT_EQ(options.lblExtensies, "extensions 2(5)");
     EXPECT_EQ(s.N_Extension_Total, 5);
     EXPECT_EQ(s.lblExtensions, ".a.c");
     EXPECT_EQ(view.label(Label::Extensions), ".a.c");
     s.extensions.push_back({".f", true});
-    Form_Activate(s);
-    EXPECT_EQ(s.options.lblExtensies, "extensions 3(6)");
+    Form_Activate(s, options);
+    EXPECT_EQ(options.lblExtensies, "extensions 3(6)");
 }
 
 TEST_F(OptionsDialogTest, WithoutAWildcardTheBoxIsEmptyAndOkKeepsNone) {
     s.gJoker = 0;
-    Form_Activate(s);
-    EXPECT_EQ(s.options.txtJoker, "");
-    EXPECT_TRUE(cmdToepassen_Click(s));
+    Form_Activate(s, options);
+    EXPECT_EQ(options.txtJoker, "");
+    EXPECT_TRUE(cmdToepassen_Click(s, options));
     EXPECT_EQ(s.gJoker, 0);
 }
 
@@ -51,9 +51,9 @@ TEST_F(OptionsDialogTest, OkTakesTheSeparatorWholeAndTheWildcardsFirstCharacter)
     };
     for (const OkCase& c : cases) {
         SCOPED_TRACE(c.separatorBox + " / " + c.wildcardBox);
-        s.options.txtSeparator = c.separatorBox;
-        s.options.txtJoker = c.wildcardBox;
-        EXPECT_TRUE(cmdToepassen_Click(s));
+        options.txtSeparator = c.separatorBox;
+        options.txtJoker = c.wildcardBox;
+        EXPECT_TRUE(cmdToepassen_Click(s, options));
         EXPECT_EQ(s.gSeparator, c.separator);
         EXPECT_EQ(s.gJoker, c.wildcard);
     }
@@ -65,10 +65,10 @@ TEST_F(OptionsDialogTest, AWildcardOutsideAsciiIsRefusedAndChangesNothing) {
                             std::string("\r"), std::string(1, '\0'), std::string("\x80")}) {
         s.gSeparator.assign(1, '|');
         s.gJoker = '*';
-        s.options.txtSeparator.assign(1, ';');
-        s.options.txtJoker = box;
+        options.txtSeparator.assign(1, ';');
+        options.txtJoker = box;
         view.questions.clear();
-        EXPECT_FALSE(cmdToepassen_Click(s));
+        EXPECT_FALSE(cmdToepassen_Click(s, options));
         EXPECT_EQ(s.gSeparator, "|");
         EXPECT_EQ(s.gJoker, '*');
         ASSERT_THAT(view.questions, SizeIs(1));
@@ -81,9 +81,9 @@ TEST_F(OptionsDialogTest, AWildcardOutsideAsciiIsRefusedAndChangesNothing) {
 TEST_F(OptionsDialogTest, ASeparatorWithALineBreakIsRefused) {
     s.gSeparator = "|";
     for (const char* box : {"a\nb", "\r", "|\r\n"}) {
-        s.options.txtSeparator = box;
-        s.options.txtJoker.assign(1, '*');
-        EXPECT_FALSE(cmdToepassen_Click(s));
+        options.txtSeparator = box;
+        options.txtJoker.assign(1, '*');
+        EXPECT_FALSE(cmdToepassen_Click(s, options));
         EXPECT_EQ(s.gSeparator, "|");
     }
     EXPECT_EQ(view.questions.back().text, "The separator must not contain a line break.");
@@ -91,17 +91,17 @@ TEST_F(OptionsDialogTest, ASeparatorWithALineBreakIsRefused) {
 
 TEST_F(OptionsDialogTest, TheLoggingTooltipFollowsTheBox) {
     (void)s.chkLoggen.set(1);
-    chkLoggen_Click(s);
-    EXPECT_EQ(s.options.chkLoggenTooltip, "/data/Quillmask.log");
+    chkLoggen_Click(s, options);
+    EXPECT_EQ(options.chkLoggenTooltip, "/data/Quillmask.log");
     for (int v : {0, 2}) {
         (void)s.chkLoggen.set(v);
-        chkLoggen_Click(s);
-        EXPECT_EQ(s.options.chkLoggenTooltip, "Logging disabled");
+        chkLoggen_Click(s, options);
+        EXPECT_EQ(options.chkLoggenTooltip, "Logging disabled");
     }
     s.io.dataFolder = "/";
     (void)s.chkLoggen.set(1);
-    chkLoggen_Click(s);
-    EXPECT_EQ(s.options.chkLoggenTooltip, "/Quillmask.log");
+    chkLoggen_Click(s, options);
+    EXPECT_EQ(options.chkLoggenTooltip, "/Quillmask.log");
 }
 
 TEST_F(OptionsDialogTest, TheLocationMessageNamesTheDataFolder) {

@@ -1,15 +1,14 @@
 #pragma once
-// A session on an in-memory disk with a recording main view, and an editor
-// view that keeps a grid in step with the list reader as the window does.
+// The in-memory session (support/memory_session.h) with the wildcard "*", a
+// folder "/lists" and an editor view that keeps a grid in step with the list reader as the window
+// does.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "run/session.h"
-#include "support/fake_clock.h"
-#include "support/fake_main_view.h"
-#include "support/memory_disk.h"
+#include "support/memory_session.h"
 #include "support/session_fixture.h"  // PrintTo for rows
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
@@ -40,26 +39,13 @@ class GridEditorView : public EditorView {
     std::string title_ = editorTitle();
 };
 
-class EditorFixture : public ::testing::Test {
+class EditorFixture : public ::testing::Test, protected MemorySession {
   protected:
-    EditorFixture() : s(services()), grid(s.rows), editor(grid) {
-        view.attach(s);
-        disk.addFolder("/data");
+    EditorFixture() : grid(s.rows), editor(grid) {
         disk.addFolder("/lists");
         s.gJoker = '*';
-        s.gSeparator = "|";
         s.io.editor = &editor;
         grid.Form_Load(s.gJoker);
-    }
-
-    SessionServices services() {
-        SessionServices io;
-        io.disk = &disk;
-        io.clock = &clock;
-        io.view = &view;
-        io.dataFolder = "/data";
-        io.paths = kPosixPaths;
-        return io;
     }
 
     // Rows typed into a fresh editor: the first row's texts, then Enter in the
@@ -71,10 +57,6 @@ class EditorFixture : public ::testing::Test {
         }
     }
 
-    MemoryDisk disk;
-    FakeClock clock;
-    FakeMainView view;
-    Session s;
     EditorGrid grid;
     GridEditorView editor;
 };

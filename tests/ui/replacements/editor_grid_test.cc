@@ -57,8 +57,8 @@ TEST(GridLoad, WildcardCaptionComesFromGJoker) {
         uint8_t gJoker;
         std::string caption;
     };
-    for (const Case& c :
-         std::vector<Case>{{'*', "*"}, {'#', "#"}, {0, ""}, {127, "\x7f"}, {200, ""}}) {
+    for (const Case& c : std::vector<Case>{
+             {'*', "*"}, {'#', "#"}, {0, ""}, {127, "\x7f"}, {200, ""}, {'\r', ""}, {'\n', ""}}) {
         ReplacementRows rows{ReplacementRow{}};
         EditorGrid grid(rows);
         grid.Form_Load(c.gJoker);

@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/start_up.h"
 #include "run/session.h"
 #include "settings/settings_file.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
 #include "ui/main/frm_quillmask.h"
+#include "ui/options/options_state.h"
 #include "ui/replacements/fake_list_file_dialogs.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
@@ -88,6 +90,7 @@ class FrmReplacementsTest : public QObject {
     void imListOpensTheEditorAndResetKeepsTheMainWindowHidden();
     void theMainWindowsImListOpensTheEditorAndItsExitClosesIt();
     void saveThenImportGivesTheSameRows();
+    void rowsThatAreNoUtf8KeepTheirBytesInTheBoxes();
     void saveAsksBeforeReplacingAFile();
     void importShowsOneMomentPleaseAndCancelLeavesOneRow();
     void aLongListImportsScrollsAndApplies();
@@ -530,6 +533,20 @@ void FrmReplacementsTest::saveThenImportGivesTheSameRows() {
     QCOMPARE(dialogs->saves.back().fileName, std::string("round.txt"));
 }
 
+// The boxes show a stand-in for a byte that is no UTF-8; the row keeps it, and
+// the list saved again holds the bytes it was read from.
+void FrmReplacementsTest::rowsThatAreNoUtf8KeepTheirBytesInTheBoxes() {
+    const std::string list = "Jos\xe9|X\r\nJan|\xff\xfe\r\na|b||\r\n";
+    disk->addFile("/lists/latin1.txt", list);
+    dialogs->answer("/lists/latin1.txt");
+    clickButton("cmdImport");
+    QCOMPARE(s->rows, (ReplacementRows{{"Jos\xe9", "X"}, {"Jan", "\xff\xfe"}, {"a", "b"}}));
+    QCOMPARE(left(0)->text(), QString("Jos") + QChar(0xFFFD));
+    dialogs->answer("/lists/again.txt");
+    clickButton("cmdSaveList");
+    QCOMPARE(disk->contents("/lists/again.txt"), list);
+}
+
 void FrmReplacementsTest::saveAsksBeforeReplacingAFile() {
     disk->addFile("/lists/old.txt", "old");
     typeRows({{"x", "y"}});
@@ -605,7 +622,8 @@ void FrmReplacementsTest::startUpImportFillsTheEditorAndAppliesTheList() {
     disk->addFile("/lists/start.txt", "Jan#|Piet\r\nKlaas|Kees||\r\n");
     disk->addFile("/data/Init.dat",
                   "/src\r\n/dst\r\n/lists/start.txt\r\nlog=0\r\nsep=|\r\njok=#\r\n");
-    ReadInitFile(*s);
+    OptionsState options;
+    applyInitFile(*s, options);
     QCOMPARE(s->rows, (ReplacementRows{{"Jan#", "Piet"}, {"Klaas", "Kees"}}));
     QCOMPARE(s->table.N_Replacements, 2);
     QCOMPARE(s->table.JokerLeft, (std::vector<bool>{true, false}));

@@ -2,12 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include "settings/line_reader.h"
 #include "support/session_fixture.h"
 
 namespace qm::testing {
 namespace {
 
 using ::testing::IsEmpty;
+using namespace std::string_literals;
 
 class ListFileTest : public SessionFixture {
   protected:
@@ -121,10 +123,124 @@ TEST_F(ListFileTest, TheExamplesSurviveARoundTrip) {
               (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
 
-TEST_F(ListFileTest, LongLinesAreReadWhole) {
-    const std::string left(100000, 'L');
-    const std::string right(70000, 'R');
-    EXPECT_EQ(import(save({{left, right}, {"", ""}})), (ReplacementRows{{left, right}}));
+// Rows are bytes: what a line holds, UTF-8 or not, is what its row holds, and
+// a list saved again holds the same bytes.
+TEST_F(ListFileTest, RowsKeepTheirBytesBothWays) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string sep;
+        ReplacementRows rows;
+    } cases[] = {
+        {"a Latin-1 name",
+         "Jos\xe9|Person A\r\nRen\xe9"
+         "e|Person B||\r\n",
+         "|",
+         {{"Jos\xe9", "Person A"},
+          {"Ren\xe9"
+           "e",
+           "Person B"}}},
+        {"invalid bytes on the right", "Jan|\xff\xfe||\r\n", "|", {{"Jan", "\xff\xfe"}}},
+        {"stray continuations and a cut sequence",
+         "\x80\xbf|\xe2\x82\r\nx|\xc3||\r\n",
+         "|",
+         {{"\x80\xbf", "\xe2\x82"}, {"x", "\xc3"}}},
+        {"overlong and surrogate forms",
+         "\xc0\xaf|\xed\xa0\x80||\r\n",
+         "|",
+         {{"\xc0\xaf", "\xed\xa0\x80"}}},
+        {"NUL bytes", "J\0n|X\0Z\r\nx|y||\r\n"s, "|", {{"J\0n"s, "X\0Z"s}, {"x", "y"}}},
+        {"a separator that is no UTF-8",
+         "a\xa7"
+         "b\r\nc\xa7"
+         "d\xa7\xa7\r\n",
+         "\xa7",
+         {{"a", "b"}, {"c", "d"}}},
+        {"the final row's pair after an invalid byte", "a|b\xe9||\r\n", "|", {{"a", "b\xe9"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(import(c.file, c.sep), c.rows);
+        EXPECT_TRUE(save(s.rows, c.sep) == c.file) << "saved again, the same bytes";
+    }
+}
+
+// A line may be 64 KB long, its line end not counted.
+TEST_F(ListFileTest, ALineOver64KBIsRefusedAndLoadsNothing) {
+    const size_t max = kMaxLineBytes;
+    const std::string quoted = "\"" + std::string(200, 'L') + "\"...";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string refusal;  // "" when the file is read
+    } cases[] = {
+        {"just below", std::string(max - 3, 'L') + "|r\r\n|||\r\n", ""},
+        {"at the limit", std::string(max - 3, 'L') + "|rr\r\n|||\r\n", ""},
+        {"at the limit, the final row", std::string(max - 5, 'L') + "|rr||\r\n", ""},
+        {"above", std::string(max - 3, 'L') + "|rrr\r\n|||\r\n",
+         "line 1 is longer than 65536 bytes: " + quoted},
+        {"above, after good rows", "a|b\r\nc|d\r\n\r\n" + std::string(max, 'L') + "|r\r\n",
+         "line 4 is longer than 65536 bytes: " + quoted},
+        {"above, a line without a separator", "a|b\r\n" + std::string(max + 1, 'L'),
+         "line 2 is longer than 65536 bytes: " + quoted},
+        {"above, after the end of the list", "a|b\r\n|||\r\n" + std::string(max + 1, 'L'), ""},
+        {"above, after the final row", "a|b||\r\n" + std::string(max + 1, 'L'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.rows = {{"kept", "rows"}, {"", ""}};
+        s.SubstitutieFile = "/data/old.txt";
+        editor = RecordingEditorView();
+        disk.addFile("/data/in.txt", c.file);
+        const Status st = ImportReplacementList(s, "/data/in.txt");
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(st);
+            EXPECT_EQ(s.SubstitutieFile, "/data/in.txt");
+            continue;
+        }
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().what, c.refusal);
+        EXPECT_EQ(s.rows, (ReplacementRows{{"kept", "rows"}, {"", ""}}));
+        EXPECT_EQ(s.SubstitutieFile, "/data/old.txt");
+        EXPECT_EQ(editor.shown + editor.appended + editor.redraws, 0);
+    }
+}
+
+// What the reader would refuse is not written: the old file stays.
+TEST_F(ListFileTest, ARowOver64KBIsNotSaved) {
+    const size_t max = kMaxLineBytes;
+    disk.addFile("/data/list.txt", "old|list||\r\n");
+    const struct {
+        const char* name;
+        ReplacementRows rows;
+        std::string refusal;  // "" when saved
+    } cases[] = {
+        {"a middle row at the limit", {{std::string(max - 1, 'a'), ""}, {"", ""}}, ""},
+        {"a middle row above",
+         {{"x", "y"}, {std::string(max, 'a'), ""}, {"", ""}},
+         "row 2 is longer than 65536 bytes: \"" + std::string(200, 'a') + "\"..."},
+        {"the last row at the limit", {{"x", "y"}, {std::string(max - 3, 'b'), ""}}, ""},
+        {"the last row above",
+         {{"x", "y"}, {std::string(max - 2, 'b'), ""}},
+         "row 2 is longer than 65536 bytes: \"" + std::string(200, 'b') + "\"..."},
+        {"many bytes to a character",
+         {{std::string(max / 2, 'c'), "\xe2\x82\xac" + std::string(max / 2, 'c')}, {"", ""}},
+         "row 1 is longer than 65536 bytes: \"" + std::string(200, 'c') + "\"..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.rows = c.rows;
+        const Status st = SaveReplacementList(s, "/data/list.txt");
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(st);
+            disk.addFile("/data/list.txt", "old|list||\r\n");
+            continue;
+        }
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().what, c.refusal);
+        EXPECT_EQ(disk.contents("/data/list.txt"), "old|list||\r\n");
+        EXPECT_EQ(disk.dump("/data"), "f list.txt\n");
+    }
 }
 
 TEST_F(ListFileTest, ImportSetsTheListFileAndStartsFromOneEmptyRow) {

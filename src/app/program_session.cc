@@ -1,0 +1,26 @@
+#include "app/program_session.h"
+
+#include "platform/data_folder.h"
+#include "settings/startup.h"
+
+namespace qm {
+
+namespace {
+
+SessionServices servicesFor(Disk& disk, Clock& clock, MainView& view, const Environment& env) {
+    SessionServices io;
+    io.disk = &disk;
+    io.clock = &clock;
+    io.view = &view;
+    io.dataFolder = resolveDataFolder(executableFolder(), env);
+    return io;
+}
+
+}  // namespace
+
+ProgramSession::ProgramSession(MainView& view, const Environment& env, int jobs)
+    : s(servicesFor(disk, clock, view, env)) {
+    s.workerThreads = workerThreadsFor(env, jobs);
+}
+
+}  // namespace qm

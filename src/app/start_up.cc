@@ -1,0 +1,154 @@
+#include "app/start_up.h"
+
+#include <cstdint>
+
+#include "run/counters.h"
+#include "run/main_window_logic.h"
+#include "run/messages.h"
+#include "run/path_helpers.h"
+#include "run/run_log.h"
+#include "run/session.h"
+#include "settings/command_line.h"
+#include "settings/line_reader.h"
+#include "settings/settings_file.h"
+#include "settings/startup.h"
+#include "ui/main/path_fields.h"
+#include "ui/options/extension_list.h"
+#include "ui/options/options_dialog.h"
+#include "ui/options/options_state.h"
+#include "ui/replacements/editor_commands.h"
+#include "ui/replacements/list_commands.h"
+#include "ui/replacements/list_file.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kTwelveBlanks = "            ";
+
+// Ends start-up: the settings file named on the command line is not usable.
+std::string endWith(Session& s, const std::string& text) {
+    s.Log_SET = true;
+    gLog(s, text);
+    s.Beeindigd = true;
+    s.ReadingInitFile = false;
+    return text;
+}
+
+// ": <what went wrong>", or nothing when the error says nothing.
+std::string because(const IoError& e) {
+    return e.what.empty() ? std::string() : ": " + e.what;
+}
+
+// The named list into the editor's rows, applied as by the editor's OK; false
+// when the program ends because an unattended start could not read it.
+bool importNamedList(Session& s, std::string& ended) {
+    if (!Check_File(s.disk(), s.SubstitutieFile)) return true;
+    if (Status imported = ImportReplacementList(s, s.SubstitutieFile); !imported) {
+        // An unattended run never makes copies without the list it names.
+        if (s.CommandLine_SET) {
+            ended = endWith(s, "Substitutiebestand kan niet worden gelezen: " + s.SubstitutieFile +
+                                   because(imported.error()));
+            return false;
+        }
+        std::string text = kListNotRead + s.SubstitutieFile;
+        if (!imported.error().what.empty()) text += "\r\n" + imported.error().what;
+        messageBox(s, text, Buttons::Ok, Icon::Critical);
+    }
+    cmdOK_Click(s);
+    return true;
+}
+
+void appendExtensions(Session& s, const std::vector<ExtensionEntry>& entries) {
+    bool captionGrew = false;
+    for (const ExtensionEntry& e : entries) {
+        if (e.marked) {
+            incrementCount(s.N_Extension_Selected);
+            s.lblExtensions += e.text;
+            captionGrew = true;
+        }
+        incrementCount(s.N_Extension_Total);
+        s.extensions.push_back(e);
+    }
+    if (captionGrew) s.view().setLabel(Label::Extensions, s.lblExtensions);
+}
+
+}  // namespace
+
+std::string applyInitFile(Session& s, OptionsState& options) {
+    s.ReadingInitFile = true;
+    const std::string path = s.CommandLine_SET ? s.gInitFile : initFilePath(s);
+    SettingsRead read = ReadInitFile(s.disk(), path);
+    if (!read.found) {
+        if (!s.CommandLine_SET) {
+            s.ReadingInitFile = false;
+            return {};
+        }
+        const IoError& e = read.settings.error();
+        if (e.kind == IoError::Kind::NotFound)
+            return endWith(s, "Initialisatiebestand bestaat niet: " + path);
+        return endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path + because(e));
+    }
+    if (s.CommandLine_SET) {
+        if (!read.settings) {
+            return endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path +
+                                  because(read.settings.error()));
+        }
+        s.InitFile_SET = true;
+    } else if (!read.settings && isLineTooLong(read.settings.error())) {
+        messageBox(s,
+                   path + "\r\n" + read.settings.error().what + "\r\nThe settings were not read.",
+                   Buttons::Ok, Icon::Critical);
+    }
+    // A file that can't be read reads as one without lines.
+    const Settings settings = read.settings ? std::move(*read.settings) : Settings();
+
+    if (settings.source) setPathField(s, Field::Source, *settings.source);
+    if (settings.target) setPathField(s, Field::Target, *settings.target);
+    if (settings.listFile) s.SubstitutieFile = *settings.listFile;
+    (void)s.chkLoggen.set(settings.logging);
+    chkLoggen_Click(s, options);
+    s.LogStatus = s.chkLoggen.checked() ? "Logging: enabled" : "Logging: disabled";
+    s.gSeparator = settings.separator;
+    s.gJoker = settings.joker;
+
+    if (std::string ended; !importNamedList(s, ended)) return ended;
+    s.view().setLabel(Label::Files, kTwelveBlanks);
+    appendExtensions(s, settings.extensions);
+    updateListBoxCount(s, options);
+    s.ReadingInitFile = false;
+    return {};
+}
+
+StartupMode startUp(Session& s, OptionsState& options, const Environment& env,
+                    const std::string& commandLine, std::vector<std::string>* commandLineProblems,
+                    std::string* endedBecause) {
+    Read_LocalAppData(s, env);
+    Read_CommonFilesLocation(s, env);
+    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
+    s.StartDelay = 0;
+    if (s.Beeindigd) return StartupMode::Ended;
+    std::vector<std::string> problems =
+        Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
+    if (commandLineProblems != nullptr) *commandLineProblems = std::move(problems);
+    std::string ended = applyInitFile(s, options);
+    if (s.Beeindigd) {
+        if (endedBecause != nullptr) *endedBecause = std::move(ended);
+        s.view().closeWindows();
+        return StartupMode::Ended;
+    }
+    // The windows' first state.
+    s.controls.goEnabled = false;
+    if (s.chkLoggen.checked())
+        chkLoggen_Click(s, options);
+    else
+        options.chkLoggenTooltip = kLoggingDisabled;
+    options.listVisible = false;
+    txtExtensie_KeyDown(s, options, 1, 0);  // a key that is no command: the count and the heading
+    s.ProgressBar1.visible = false;
+    showControls(s);
+    s.view().showProgress(s.ProgressBar1);
+    return s.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
+}
+
+}  // namespace qm

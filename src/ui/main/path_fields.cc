@@ -1,0 +1,18 @@
+#include "ui/main/path_fields.h"
+
+#include "run/main_window_logic.h"
+#include "run/session.h"
+
+namespace qm {
+
+void setPathField(Session& s, Field field, const std::string& text) {
+    std::string& current = field == Field::Source ? s.sourcePath : s.targetPath;
+    if (current == text) return;
+    current = text;
+    s.view().showPathField(field, text);
+    s.controls.goEnabled = false;
+    s.controls.goCaption = kGoChanged;
+    showControls(s);
+}
+
+}  // namespace qm
