@@ -1,7 +1,6 @@
 #include "core/prefix_automaton.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace qm {
 namespace {
@@ -48,9 +47,10 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
         return;
     }
 
-    // Breadth first over ranges of sorted texts that share a prefix, so that
-    // the children of a node land next to each other and every node comes
-    // after its parent and after every shallower node.
+    // Depth first over ranges of sorted texts that share a prefix, a node's
+    // children made together when it is taken up: they land next to each
+    // other, after their parent, and a text's nodes that no other text shares
+    // one after the other, so that a thread along them reads memory in order.
     struct Pending {
         uint32_t node, lo, hi, depth;
     };
@@ -62,11 +62,11 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
     labels_.reserve(count + 16);
     nodes_.emplace_back();
     labels_.push_back(0);
-    std::deque<Pending> queue{{0, 0, uint32_t(sorted.size()), 0}};
-    while (!queue.empty()) {
+    std::vector<Pending> stack{{0, 0, uint32_t(sorted.size()), 0}};
+    while (!stack.empty()) {
         if (stopped()) return;
-        const Pending at = queue.front();
-        queue.pop_front();
+        const Pending at = stack.back();
+        stack.pop_back();
         uint32_t i = at.lo;
         for (; i < at.hi && texts[sorted[i]].size() == at.depth; ++i) {
             ends_[sorted[i]] = at.node;
@@ -89,10 +89,11 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
             labels_.push_back(b);
             parent.push_back(at.node);
             isEnd.push_back(0);
-            queue.push_back({firstChild + count, i, j, at.depth + 1});
+            stack.push_back({firstChild + count, i, j, at.depth + 1});
             ++count;
             i = j;
         }
+        std::reverse(stack.end() - count, stack.end());  // the first child is taken up next
         nodes_[at.node].first = firstChild;
         nodes_[at.node].count = uint16_t(count);
     }
@@ -113,8 +114,13 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
     // Failure and skip links, shallow nodes first. The skip link of z (the
     // child along c of y) is the deepest node at or above fail(y) without a
     // child c: where the threads that z's byte ends continue below z's own.
-    for (uint32_t z = 1; z < n; ++z) {
+    std::vector<uint32_t> byDepth(n), atDepth(maxDepth_ + 2, 0);
+    for (uint32_t v = 0; v < n; ++v) ++atDepth[nodes_[v].depth + 1];
+    for (size_t d = 1; d < atDepth.size(); ++d) atDepth[d] += atDepth[d - 1];
+    for (uint32_t v = 0; v < n; ++v) byDepth[atDepth[nodes_[v].depth]++] = v;
+    for (size_t k = 1; k < n; ++k) {
         if (stopped()) return;
+        const uint32_t z = byDepth[k];
         const uint32_t y = parent[z];
         const uint8_t c = labels_[z];
         uint32_t u = nodes_[y].fail;
