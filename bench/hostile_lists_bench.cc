@@ -140,6 +140,22 @@ const std::vector<Hostile>& cases() {
              });
          },
          [](size_t size) { return repeat(cat(scrambled(1000), std::string_view("\0", 1)), size); }},
+        // Rows of 32,001 bytes that are copies of one text shifted by a byte,
+        // none quite in the input, which is that text again and again: every
+        // position walks far along one row of its own. 120 rows stay within
+        // the automaton's size; 1,000 are too many bytes for it.
+        {"ShiftedCopies120",
+         [] {
+             return rowsOf(120,
+                           [](size_t i) { return cat(scrambled(34000).substr(i, 32000), "Z"); });
+         },
+         [](size_t size) { return repeat(scrambled(34000).substr(0, 33000), size); }},
+        {"ShiftedCopies1000",
+         [] {
+             return rowsOf(1000,
+                           [](size_t i) { return cat(scrambled(34000).substr(i, 32000), "Z"); });
+         },
+         [](size_t size) { return repeat(scrambled(34000).substr(0, 33000), size); }},
         // Many literal and wildcard rows behind one long prefix, mixed.
         {"Mixed1000",
          [] {
