@@ -1,8 +1,11 @@
 #pragma once
 // The transformation engine: bytes in, bytes out, a hit count and a stop check.
 // A compiled table is immutable and may be shared by threads; it is built once
-// per run. At every position the lowest-numbered row that matches there wins;
-// after a hit, matching goes on right after the bytes it took.
+// per run (the automaton for overlapping rows when a scan first needs it, by
+// that scan alone). At every position the lowest-numbered row that matches
+// there wins; after a hit, matching goes on right after the bytes it took. The
+// time a scan takes grows with the input and the list, not with how the rows
+// overlap.
 #include <cstdint>
 #include <functional>
 #include <memory>
