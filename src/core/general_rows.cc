@@ -135,70 +135,107 @@ TailStart SearchingTailFinder::first(size_t slot, uint64_t from, uint64_t to) {
     return {start, start < to};
 }
 
-AttemptOutcome attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& ctx,
-                              const uint8_t* s, uint64_t at, uint64_t far, GeneralMemos& memos,
-                              TailFinder& tails, Capture& capture) {
-    capture.run = capture.runLength = capture.count = 0;
-    capture.extra.clear();
-    const bool jr = g.jokerRight;
+namespace {
+
+// The wildcard alone matches itself: one byte, taken as the wildcard's text.
+AttemptOutcome attemptOnlyWildcard(const GeneralRow& g, uint64_t at, Capture& capture) {
     AttemptOutcome out;
     out.wake = at + 1;
+    if (g.jokerRight) capture.runLength = capture.count = 1;
+    out.taken = 1;
+    return out;
+}
 
-    if (g.kind == GeneralRow::Kind::OnlyWildcard) {
-        if (jr) capture.runLength = capture.count = 1;
-        out.taken = 1;
+// A final wildcard takes the rest of the line, looked for further than a hit
+// can reach, so that a line too long tells how far on none fits.
+AttemptOutcome attemptFinalWildcard(const GeneralRow& g, const uint8_t* s, uint64_t at,
+                                    uint64_t far, GeneralMemos& memos, Capture& capture) {
+    AttemptOutcome out;
+    out.wake = at + 1;
+    const int64_t w = g.joker;
+    const uint64_t a = at + uint64_t(w - 1), b = std::max(far, at + uint64_t(kMax + 1));
+    const uint64_t end =
+        remembered(memos.lineEnd, memos.scanned, 0, a, b, [&](uint64_t x, uint64_t y) {
+            for (; x < y; ++x) {
+                const uint8_t c = s[x - at];
+                if (c == 0 || c == '\r' || c == '\n') break;
+            }
+            return x;
+        });
+    const int64_t n = int64_t(end - a);
+    if (n == 0) return out;
+    if (w - 1 + n > kMax) {
+        // Until the line's end is within reach from a later start.
+        out.wake = std::max(at + 1, end - uint64_t(kMax));
         return out;
     }
-
-    if (g.kind == GeneralRow::Kind::FinalWildcard) {
-        // The rest of the line, looked for further than a hit can reach, so
-        // that a line too long tells how far on none fits.
-        const int64_t w = g.joker;
-        const uint64_t a = at + uint64_t(w - 1), b = std::max(far, at + uint64_t(kMax + 1));
-        const uint64_t end =
-            remembered(memos.lineEnd, memos.scanned, 0, a, b, [&](uint64_t x, uint64_t y) {
-                for (; x < y; ++x) {
-                    const uint8_t c = s[x - at];
-                    if (c == 0 || c == '\r' || c == '\n') break;
-                }
-                return x;
-            });
-        const int64_t n = int64_t(end - a);
-        if (n == 0) return out;
-        if (w - 1 + n > kMax) {
-            // Until the line's end is within reach from a later start.
-            out.wake = std::max(at + 1, end - uint64_t(kMax));
-            return out;
-        }
-        if (jr) {
-            capture.run = w - 1;
-            capture.runLength = capture.count = n;
-        }
-        out.taken = w - 1 + n;
-        return out;
+    if (g.jokerRight) {
+        capture.run = w - 1;
+        capture.runLength = capture.count = n;
     }
+    out.taken = w - 1 + n;
+    return out;
+}
 
-    // A zero byte ends the attempt, so only a tail before the first one counts.
+// Where the attempt's text first holds the tail, as far as it matters: a zero
+// byte ends the attempt, so only a tail before the first one counts.
+struct TailBeforeZero {
+    int64_t zero = 0;           // index of the first zero byte from s (kMax + 1: none in reach)
+    int64_t tailDone = kNever;  // index at which the text taken first holds the tail
+    TailStart tail;             // where the first tail from `at` on starts, as far as looked for
+    uint64_t endsBefore = 0;    // tails that start before this end before the zero
+};
+
+TailBeforeZero tailBeforeZero(const GeneralRow& g, size_t slot, const uint8_t* s, uint64_t at,
+                              GeneralMemos& memos, TailFinder& tails) {
+    TailBeforeZero t;
     auto findZero = [&](uint64_t from, uint64_t to) {
         const void* p = std::memchr(s + (from - at), 0, size_t(to - from));
         return p == nullptr ? to : at + uint64_t(static_cast<const uint8_t*>(p) - s);
     };
-    const int64_t zero = int64_t(
+    t.zero = int64_t(
         remembered(memos.zero, memos.scanned, 0, at, at + uint64_t(kMax + 1), findZero) - at);
-
-    // The byte index (from s) at which the text taken first contains the tail.
     const int64_t tl = int64_t(g.tail.size());
-    int64_t tailDone = kNever;
-    TailStart tail;  // where the first tail from `at` on starts, as far as looked for
-    const uint64_t b =
-        at + uint64_t(std::max<int64_t>(zero - tl + 1, 0));  // tails that end before the zero
+    const uint64_t b = at + uint64_t(std::max<int64_t>(t.zero - tl + 1, 0));
+    t.endsBefore = b;
     if (!g.keyFound && tl > 0) {
         // (Also when none fits before the zero: where the next one is tells
         // how long the row cannot hit.)
-        tail = b > at || g.tailDecides ? tails.first(slot, at, std::max(b, at + 1))
-                                       : TailStart{at, false};
-        if (tail.exact && tail.start < b) tailDone = int64_t(tail.start - at) + tl - 1;
+        t.tail = b > at || g.tailDecides ? tails.first(slot, at, std::max(b, at + 1))
+                                         : TailStart{at, false};
+        if (t.tail.exact && t.tail.start < b) t.tailDone = int64_t(t.tail.start - at) + tl - 1;
     }
+    return t;
+}
+
+// A miss whose text never held the tail: a later start hits only once a tail
+// ends within reach, before the next zero byte. The first tail from `at` on
+// ends at `end` or later.
+uint64_t wakeWithoutTail(const GeneralRow& g, const TailBeforeZero& t, uint64_t at,
+                         TailFinder& tails) {
+    const uint64_t tl = g.tail.size();
+    const bool zeroSeen = t.zero <= kMax;
+    uint64_t end = t.tail.start + tl - 1;
+    // A tail holds no zero byte, so none that starts before the zero ends after it.
+    const uint64_t z = at + uint64_t(t.zero);
+    if (zeroSeen && (!t.tail.exact || t.tail.start >= t.endsBefore)) end = std::max(end, z + tl);
+    // From no start up to the last zero before that end can it come in time.
+    return std::max({at + 1, end > uint64_t(kMax) ? end - uint64_t(kMax) : 0,
+                     zeroSeen ? tails.lastZeroBefore(end, z) + 1 : 0});
+}
+
+// A row with a wildcard and text after it (or before it only): the key, the
+// wildcard phase up to the tail, the rest of the row, and on a miss the first
+// later start that could hit.
+AttemptOutcome attemptWithTail(const GeneralRow& g, size_t slot, const GeneralContext& ctx,
+                               const uint8_t* s, uint64_t at, uint64_t far, GeneralMemos& memos,
+                               TailFinder& tails, Capture& capture) {
+    const bool jr = g.jokerRight;
+    AttemptOutcome out;
+    out.wake = at + 1;
+
+    const TailBeforeZero t = tailBeforeZero(g, slot, s, at, memos, tails);
+    const int64_t zero = t.zero, tailDone = t.tailDone, tl = int64_t(g.tail.size());
 
     const uint8_t G = ctx.joker;
     const int64_t w = g.joker, leftSize = int64_t(g.left.size());
@@ -266,24 +303,13 @@ AttemptOutcome attemptGeneral(const GeneralRow& g, size_t slot, const GeneralCon
     }
     if (past || i > kMax || i + 1 <= g.len + x) {  // a hit needs m > LeftLen + x
         if (g.tailDecides && !found) {
-            // The text taken never held the tail: a later start hits only once
-            // a tail ends within reach, before the next zero byte. The first
-            // tail from `at` on ends at `end` or later.
-            const bool zeroSeen = zero <= kMax;
-            uint64_t end = tail.start + uint64_t(tl) - 1;
-            // A tail holds no zero byte, so none that starts before the zero
-            // ends after it.
-            const uint64_t z = at + uint64_t(zero);
-            if (zeroSeen && (!tail.exact || tail.start >= b)) end = std::max(end, z + uint64_t(tl));
-            // From no start up to the last zero before that end can it come in time.
-            out.wake = std::max({at + 1, end > uint64_t(kMax) ? end - uint64_t(kMax) : 0,
-                                 zeroSeen ? tails.lastZeroBefore(end, z) + 1 : 0});
+            out.wake = wakeWithoutTail(g, t, at, tails);
         } else if (past) {
             // The attempt, too long, ended at i (or later, at `far`); from a later
             // start with the same tail it ends there too, and hits once that is
             // within reach.
             const uint64_t until = std::min(at + uint64_t(i), far) - uint64_t(kMax);
-            out.wake = std::max(at + 1, std::min(until, tail.start + 1));
+            out.wake = std::max(at + 1, std::min(until, t.tail.start + 1));
         }
         return out;
     }
@@ -293,6 +319,19 @@ AttemptOutcome attemptGeneral(const GeneralRow& g, size_t slot, const GeneralCon
     }
     out.taken = i;
     return out;
+}
+
+}  // namespace
+
+AttemptOutcome attemptGeneral(const GeneralRow& g, size_t slot, const GeneralContext& ctx,
+                              const uint8_t* s, uint64_t at, uint64_t far, GeneralMemos& memos,
+                              TailFinder& tails, Capture& capture) {
+    capture.run = capture.runLength = capture.count = 0;
+    capture.extra.clear();
+    if (g.kind == GeneralRow::Kind::OnlyWildcard) return attemptOnlyWildcard(g, at, capture);
+    if (g.kind == GeneralRow::Kind::FinalWildcard)
+        return attemptFinalWildcard(g, s, at, far, memos, capture);
+    return attemptWithTail(g, slot, ctx, s, at, far, memos, tails, capture);
 }
 
 }  // namespace qm
