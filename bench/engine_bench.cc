@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "platform/memory_streams.h"
 #include "support/transformer_oracle.h"
 
 namespace qm {
@@ -194,34 +195,6 @@ void BM_EngineSameSmall(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineSameSmall)->Unit(benchmark::kMicrosecond);
 
-// A large input in memory, opened at any offset for the chunked scan.
-class ViewInput : public InputFile {
-  public:
-    ViewInput(std::string_view data, uint64_t at)
-        : data_(data), at_(std::min<uint64_t>(at, data.size())) {}
-    Result<size_t> read(void* buf, size_t n) override {
-        const size_t k = std::min<uint64_t>(n, data_.size() - at_);
-        std::memcpy(buf, data_.data() + at_, k);
-        at_ += k;
-        return k;
-    }
-
-  private:
-    std::string_view data_;
-    uint64_t at_;
-};
-
-// Takes the output and keeps only its size.
-class CountingOutput : public OutputFile {
-  public:
-    Status write(const void*, size_t n) override {
-        bytes += n;
-        return {};
-    }
-    Status close() override { return {}; }
-    uint64_t bytes = 0;
-};
-
 // 64 MB of the name-dense text with 1,000 rows.
 const std::string& largeText() {
     static const std::string big = [] {
@@ -238,7 +211,7 @@ void BM_ChunkedLarge(benchmark::State& state) {
     const auto engine = compiled(nameRows(1000, 20));
     const std::string& input = largeText();
     const ChunkReader open = [&input](uint64_t at) -> Result<std::unique_ptr<InputFile>> {
-        return std::unique_ptr<InputFile>(std::make_unique<ViewInput>(input, at));
+        return std::unique_ptr<InputFile>(std::make_unique<MemoryInput>(input, at));
     };
     ChunkOptions options;
     options.threads = int(state.range(0));
@@ -248,7 +221,7 @@ void BM_ChunkedLarge(benchmark::State& state) {
         NoMonitor monitor;
         ScanResult r;
         if (options.threads == 0) {
-            ViewInput in(input, 0);
+            MemoryInput in(input, 0);
             r = engine->scan(in, out, monitor);
         } else {
             r = engine->scanChunked(open, input.size(), out, monitor, options);

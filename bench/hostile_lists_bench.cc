@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "platform/memory_streams.h"
 
 namespace qm {
 namespace {
@@ -169,28 +170,6 @@ const std::vector<Hostile>& cases() {
     return all;
 }
 
-// The input in memory, read in blocks as from a file.
-class StringInput : public InputFile {
-  public:
-    explicit StringInput(std::string_view data) : data_(data) {}
-    Result<size_t> read(void* buf, size_t n) override {
-        const size_t k = std::min(n, data_.size() - at_);
-        std::memcpy(buf, data_.data() + at_, k);
-        at_ += k;
-        return k;
-    }
-
-  private:
-    std::string_view data_;
-    size_t at_ = 0;
-};
-
-class DiscardOutput : public OutputFile {
-  public:
-    Status write(const void*, size_t) override { return {}; }
-    Status close() override { return {}; }
-};
-
 // Notes the longest time between two stop checks: how long Exit or a signal
 // can wait for the scan.
 class GapMonitor : public ScanMonitor {
@@ -216,8 +195,8 @@ void runHostile(benchmark::State& state, const Hostile& c) {
     engine->transform(input, &hits);  // once before, so that what is built on first use is there
     GapMonitor::Clock::duration longest{};
     for (auto _ : state) {
-        StringInput in(input);
-        DiscardOutput out;
+        MemoryInput in(input);
+        CountingOutput out;
         GapMonitor monitor;
         hits = engine->scan(in, out, monitor).hits;
         longest = std::max(longest, monitor.longest);

@@ -10,38 +10,11 @@
 #include "core/deep_scan.h"
 #include "core/engine_impl.h"
 #include "core/scanner.h"
+#include "platform/memory_streams.h"
 
 namespace qm {
 
 namespace {
-
-class MemoryInput : public InputFile {
-  public:
-    explicit MemoryInput(std::string_view data) : data_(data) {}
-    Result<size_t> read(void* buf, size_t n) override {
-        const size_t k = std::min(n, data_.size() - at_);
-        std::memcpy(buf, data_.data() + at_, k);
-        at_ += k;
-        return k;
-    }
-
-  private:
-    std::string_view data_;
-    size_t at_ = 0;
-};
-
-class StringOutput : public OutputFile {
-  public:
-    explicit StringOutput(std::string& s) : s_(s) {}
-    Status write(const void* buf, size_t n) override {
-        s_.append(static_cast<const char*>(buf), n);
-        return {};
-    }
-    Status close() override { return {}; }
-
-  private:
-    std::string& s_;
-};
 
 bool isLiteral(std::string_view left, std::string_view tail, uint8_t joker) {
     if (left.empty() || int64_t(left.size()) > kMaxAttemptBytes || !tail.empty()) return false;
