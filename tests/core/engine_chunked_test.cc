@@ -24,10 +24,13 @@
 namespace qm {
 namespace {
 
+using testing::busyInput;
 using testing::ChunkSource;
 using testing::describe;
+using testing::engineFor;
 using testing::FakeOutput;
 using testing::Generator;
+using testing::kBusyRows;
 using testing::oracleTransform;
 using testing::printable;
 
@@ -75,12 +78,6 @@ Outcome scanCut(const Engine& engine, const std::string& input, const Cut& cut,
     return {out.data(), r.hits,
             r.status == ScanStatus::Completed && r.bytesRead == input.size() &&
                 r.bytesWritten == out.data().size()};
-}
-
-std::shared_ptr<const Engine> engineFor(const ReplacementRows& rows, uint8_t joker = '_') {
-    ReplacementTable table;
-    ApplyRows(table, rows, joker);
-    return Engine::compile(table, joker);
 }
 
 // Every cut of every input gives what `want` gives; false after a mismatch.
@@ -324,17 +321,6 @@ class RecordingMonitor : public ScanMonitor {
     int stopAt_;
 };
 
-// About 1.3 MB with short hits everywhere and a few hits of 30,000 bytes.
-std::string busyInput() {
-    std::string s;
-    for (int i = 0; s.size() < 1'300'000; ++i) {
-        s += "Jansen en de Vries, ";
-        if (i % 5000 == 0) s += "<" + std::string(30000, 'x') + ">\n";
-    }
-    return s;
-}
-
-const ReplacementRows kBusyRows = {{"Jansen", "J."}, {"Vries", "V."}, {"<_>", "[_]"}};
 const Cut kBusyCut = {64 * 1024, 3, 0};
 
 TEST(EngineChunked, ChecksOnTheCallingThreadWithProgressThatOnlyGrows) {

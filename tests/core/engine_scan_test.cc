@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "support/engine_cases.h"
 #include "support/scan_fakes.h"
 
 namespace qm {
 namespace {
 
+using testing::busyInput;
+using testing::engineFor;
 using testing::FakeInput;
 using testing::FakeOutput;
+using testing::kBusyRows;
 
 // Records every check and asks to stop at call number stopAt (from 1; 0: never).
 class RecordingMonitor : public ScanMonitor {
@@ -31,24 +35,6 @@ class RecordingMonitor : public ScanMonitor {
   private:
     int stopAt_;
 };
-
-std::shared_ptr<const Engine> engineFor(const ReplacementRows& rows, EngineOptions options = {}) {
-    ReplacementTable table;
-    ApplyRows(table, rows, '_');
-    return Engine::compile(table, '_', options);
-}
-
-// About 1.3 MB with short hits everywhere and a few hits of 30,000 bytes.
-std::string busyInput() {
-    std::string s;
-    for (int i = 0; s.size() < 1'300'000; ++i) {
-        s += "Jansen en de Vries, ";
-        if (i % 5000 == 0) s += "<" + std::string(30000, 'x') + ">\n";
-    }
-    return s;
-}
-
-const ReplacementRows kBusyRows = {{"Jansen", "J."}, {"Vries", "V."}, {"<_>", "[_]"}};
 
 TEST(EngineScan, ChecksAtLeastEveryInterval) {
     // Rows that overlap everywhere in a run of one byte, the deep way's ground.
@@ -76,7 +62,7 @@ TEST(EngineScan, ChecksAtLeastEveryInterval) {
             FakeInput in(input);
             FakeOutput out;
             RecordingMonitor monitor;
-            const ScanResult r = engineFor(rows, options)->scan(in, out, monitor);
+            const ScanResult r = engineFor(rows, '_', options)->scan(in, out, monitor);
             ASSERT_EQ(r.status, ScanStatus::Completed);
             ASSERT_FALSE(monitor.calls.empty());
             uint64_t previous = 0, previousHits = 0;
@@ -101,7 +87,7 @@ TEST(EngineScan, StopsPromptlyWhenTheMonitorSaysSo) {
     FakeInput in(input);
     FakeOutput out;
     RecordingMonitor monitor(3);
-    const ScanResult r = engineFor(kBusyRows, options)->scan(in, out, monitor);
+    const ScanResult r = engineFor(kBusyRows, '_', options)->scan(in, out, monitor);
     EXPECT_EQ(r.status, ScanStatus::Stopped);
     EXPECT_EQ(monitor.calls.size(), 3u);
     EXPECT_LT(r.bytesRead, 3 * Engine::kCheckInterval + 2 * options.blockSize);
@@ -120,7 +106,7 @@ TEST(EngineScan, StopsWhileTheDeepWaysTablesAreBuilt) {
     }
     EngineOptions options;
     options.way = ScanWay::Deep;
-    const auto engine = engineFor(rows, options);
+    const auto engine = engineFor(rows, '_', options);
     const std::string input = rows[7].left + " " + rows[3].left;
     {
         FakeInput in(input);
@@ -158,7 +144,7 @@ TEST(EngineScan, ReadFailureSurfacesTheError) {
     in.failAtRead(3, IoError{IoError::Kind::IoFailure, EIO, "Input/output error"});
     FakeOutput out;
     RecordingMonitor monitor;
-    const ScanResult r = engineFor(kBusyRows, options)->scan(in, out, monitor);
+    const ScanResult r = engineFor(kBusyRows, '_', options)->scan(in, out, monitor);
     EXPECT_EQ(r.status, ScanStatus::ReadFailed);
     EXPECT_EQ(r.error.kind, IoError::Kind::IoFailure);
     EXPECT_EQ(r.error.code, EIO);
@@ -179,7 +165,7 @@ TEST(EngineScan, WriteFailureSurfacesTheError) {
         FakeOutput out;
         out.failPast(c.limit, IoError{IoError::Kind::NoSpace, ENOSPC, "No space left on device"});
         RecordingMonitor monitor;
-        const ScanResult r = engineFor(kBusyRows, options)->scan(in, out, monitor);
+        const ScanResult r = engineFor(kBusyRows, '_', options)->scan(in, out, monitor);
         EXPECT_EQ(r.status, ScanStatus::WriteFailed) << c.block;
         EXPECT_EQ(r.error.kind, IoError::Kind::NoSpace);
         EXPECT_EQ(r.error.code, ENOSPC);

@@ -4,6 +4,24 @@
 
 namespace qm::testing {
 
+std::shared_ptr<const Engine> engineFor(const ReplacementRows& rows, uint8_t joker,
+                                        EngineOptions options) {
+    ReplacementTable table;
+    ApplyRows(table, rows, joker);
+    return Engine::compile(table, joker, options);
+}
+
+std::string busyInput() {
+    std::string s;
+    for (int i = 0; s.size() < 1'300'000; ++i) {
+        s += "Jansen en de Vries, ";
+        if (i % 5000 == 0) s += "<" + std::string(30000, 'x') + ">\n";
+    }
+    return s;
+}
+
+const ReplacementRows kBusyRows = {{"Jansen", "J."}, {"Vries", "V."}, {"<_>", "[_]"}};
+
 std::string printable(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {

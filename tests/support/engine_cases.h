@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
+#include "core/engine.h"
 #include "core/replacement_table.h"
 
 namespace qm::testing {
@@ -14,6 +17,15 @@ namespace qm::testing {
 inline constexpr std::string_view kTextBytes{"ab_\r\n\0c", 7};
 inline constexpr std::string_view kInputBytes{"ab_\r\n\0cx", 8};
 inline constexpr std::string_view kRightBytes{"xy_\0", 4};
+
+// The engine of rows with wildcard joker ('_', a byte the generated texts
+// hold).
+std::shared_ptr<const Engine> engineFor(const ReplacementRows& rows, uint8_t joker = '_',
+                                        EngineOptions options = {});
+// About 1.3 MB with short hits everywhere and a few hits of 30,000 bytes, and
+// the rows that hit there.
+std::string busyInput();
+extern const ReplacementRows kBusyRows;
 
 // Bytes as text for failure messages: \r, \n and \xNN for the rest.
 std::string printable(std::string_view bytes);
