@@ -2,22 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/memory_streams.h"
+
 namespace qm {
 namespace {
-
-// Appends to a string.
-class BufferOutput : public OutputFile {
-  public:
-    explicit BufferOutput(std::string& s) : s_(s) {}
-    Status write(const void* buf, size_t n) override {
-        s_.append(static_cast<const char*>(buf), n);
-        return {};
-    }
-    Status close() override { return {}; }
-
-  private:
-    std::string& s_;
-};
 
 // Reads and gathered output of a piece, in blocks that stay in the cache.
 constexpr uint64_t kPieceBlock = uint64_t(256) << 10;
@@ -92,7 +80,7 @@ Piece scanPiece(const Engine::Impl& e, const ChunkReader& open, uint64_t start, 
     const uint64_t overrun = last ? UINT64_MAX : end + window;
     const uint64_t reach = last ? std::max(size, start) - start : overrun - start;
     if (p.output.capacity() < reach && reach < (uint64_t(1) << 30)) p.output.reserve(reach);
-    BufferOutput out(p.output);
+    StringOutput out(p.output);
     Scanner scan(e, **in, out, monitor, start, std::min<uint64_t>(reach + e.need, kPieceBlock));
     if (!last) scan.limitReads(overrun + e.need + 64);
 

@@ -179,6 +179,9 @@ Result<TempFile> createTempFile(Disk& disk, const std::string& folder, uint32_t 
 // The length of every temporary name made by createTempFile.
 inline constexpr size_t kTempNameLength = 12;
 
+// A fresh name of that form, to be created exclusively by the caller.
+std::string newTempName();
+
 // Whether name (without folder) has the form of a name made by createTempFile:
 // ".qm" and nine characters of 0-9 and a-v.
 bool isTempFileName(std::string_view name);

@@ -69,28 +69,9 @@ Result<std::unique_ptr<InputFile>> Disk::openReadAt(const std::string& path, uin
 }
 
 Result<uint64_t> folderSize(Disk& disk, const std::string& path) {
-    auto top = disk.list(path);
-    if (!top) return top.error();
-    uint64_t total = 0;
-    // Folders still to list, each with its entries once listed; a subfolder
-    // that can't be listed counts as empty.
-    std::vector<std::pair<std::string, std::vector<DirEntry>>> pending;
-    pending.emplace_back(path, std::move(top.value()));
-    while (!pending.empty()) {
-        auto [folder, entries] = std::move(pending.back());
-        pending.pop_back();
-        for (const DirEntry& e : entries) {
-            std::string child = childPath(folder, e.name);
-            if (e.kind == FileKind::File) {
-                FileInfo info = disk.lstat(child);
-                if (info.kind == FileKind::File) total += info.size;
-            } else if (e.kind == FileKind::Folder) {
-                auto sub = disk.list(child);
-                if (sub) pending.emplace_back(std::move(child), std::move(sub.value()));
-            }
-        }
-    }
-    return total;
+    auto folder = disk.openFolder(path);
+    if (!folder) return folder.error();
+    return folderSize(**folder);
 }
 
 Result<uint64_t> folderSize(Folder& folder) {
@@ -147,6 +128,20 @@ Status replaceFileContents(Disk& disk, const std::string& path, std::string_view
     return written ? closed : written;
 }
 
+std::string newTempName() {
+    // Seeded once per thread: opening the system's random source for every
+    // file would cost more than copying a small file. The exclusive creation
+    // of the name, not the randomness, is what makes it safe.
+    thread_local std::mt19937_64 random = [] {
+        std::random_device seed;
+        return std::mt19937_64(uint64_t(seed()) << 32 | seed());
+    }();
+    std::uniform_int_distribution<size_t> pick(0, kTempAlphabet.size() - 1);
+    std::string name(kTempPrefix);
+    while (name.size() < kTempNameLength) name += kTempAlphabet[pick(random)];
+    return name;
+}
+
 bool isTempFileName(std::string_view name) {
     if (name.size() != kTempNameLength || !name.starts_with(kTempPrefix)) return false;
     for (char c : name.substr(kTempPrefix.size()))
@@ -156,19 +151,9 @@ bool isTempFileName(std::string_view name) {
 
 Result<TempFile> createTempFile(Disk& disk, const std::string& folder, uint32_t mode) {
     if (folder.empty()) return ioErrorFromErrno(ENOENT);  // never beside the root by accident
-    // Seeded once per thread: opening the system's random source for every
-    // file would cost more than copying a small file. The exclusive creation
-    // below, not the randomness, is what makes a name safe.
-    thread_local std::mt19937_64 random = [] {
-        std::random_device seed;
-        return std::mt19937_64(uint64_t(seed()) << 32 | seed());
-    }();
-    std::uniform_int_distribution<size_t> pick(0, kTempAlphabet.size() - 1);
     IoError last = ioErrorFromErrno(EEXIST);
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        std::string name(kTempPrefix);
-        while (name.size() < kTempNameLength) name += kTempAlphabet[pick(random)];
-        std::string path = childPath(folder, name);
+        std::string path = childPath(folder, newTempName());
         auto file = disk.createNew(path, mode);
         if (file) return TempFile{std::move(path), std::move(file.value())};
         last = file.error();

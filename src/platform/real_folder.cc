@@ -14,14 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 
 #include "platform/posix_io.h"
 
 namespace qm::posix {
 namespace {
-
-constexpr std::string_view kTempAlphabet = "0123456789abcdefghijklmnopqrstuv";
 
 // A name of one entry: not empty, no separator, not "." or "..".
 bool plainName(std::string_view name) {
@@ -31,18 +28,6 @@ bool plainName(std::string_view name) {
 
 IoError badName() {
     return ioErrorFromErrno(EINVAL);
-}
-
-// A temporary name as createTempFile makes them (".qm" and nine characters).
-std::string tempName() {
-    thread_local std::mt19937_64 random = [] {
-        std::random_device seed;
-        return std::mt19937_64(uint64_t(seed()) << 32 | seed());
-    }();
-    std::uniform_int_distribution<size_t> pick(0, kTempAlphabet.size() - 1);
-    std::string name(".qm");
-    while (name.size() < kTempNameLength) name += kTempAlphabet[pick(random)];
-    return name;
 }
 
 // Whether the kernel lets an unnamed file be linked through /proc/self/fd.
@@ -235,7 +220,7 @@ class PosixNewFile : public NewFile {
         if (Status s = fillSize(); !s) return s;
         if (temp_.empty()) {
             for (int attempt = 0;; ++attempt) {
-                std::string t = tempName();
+                std::string t = newTempName();
                 if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, t.c_str(), AT_SYMLINK_FOLLOW) ==
                     0) {
                     temp_ = std::move(t);
@@ -329,7 +314,7 @@ class PosixFolder : public Folder {
             }
         }
         for (int attempt = 0;; ++attempt) {
-            std::string name = tempName();
+            std::string name = newTempName();
             int fd = ::openat(fd_, name.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m);
             if (fd >= 0)
