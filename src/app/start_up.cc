@@ -3,15 +3,13 @@
 #include <cstdint>
 
 #include "run/counters.h"
-#include "run/main_window_logic.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/run_log.h"
-#include "run/session.h"
 #include "settings/command_line.h"
 #include "settings/line_reader.h"
 #include "settings/settings_file.h"
-#include "settings/startup.h"
+#include "ui/main/main_window_logic.h"
 #include "ui/main/path_fields.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_dialog.h"
@@ -19,6 +17,9 @@
 #include "ui/replacements/editor_commands.h"
 #include "ui/replacements/list_commands.h"
 #include "ui/replacements/list_file.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
+#include "ui/session_settings.h"
 
 namespace qm {
 

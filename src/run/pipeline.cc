@@ -5,7 +5,7 @@
 
 #include "platform/stop_signal.h"
 #include "run/file_monitor.h"
-#include "run/session.h"
+#include "run/run.h"
 
 namespace qm {
 namespace {
@@ -32,7 +32,7 @@ class WorkerMonitor : public ScanMonitor {
 
 }  // namespace
 
-Pipeline::Pipeline(Session& s, const Engine& engine, int threads)
+Pipeline::Pipeline(Run& s, const Engine& engine, int threads)
     : s_(s), engine_(engine), threads_(std::max(1, threads)), share_(threads - 1) {
     if (threads <= 1) return;
     window_ = size_t(threads) * 4;

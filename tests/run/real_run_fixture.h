@@ -8,12 +8,13 @@
 
 #include "platform/real_disk.h"
 #include "run/run_driver.h"
-#include "run/session.h"
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/faulty_disk.h"
 #include "support/real_files.h"
 #include "support/temp_folder.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 

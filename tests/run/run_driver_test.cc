@@ -1,5 +1,6 @@
 // OK and Go: the message-box paths, the single-file run and the folder chain.
 #include "run/run_driver.h"
+#include "ui/main/go_button.h"
 
 #include <functional>
 #include <utility>
@@ -86,13 +87,13 @@ TEST_F(RunDriverTest, ATargetThatCannotBeCreatedIsReported) {
 
 TEST_F(RunDriverTest, CreateFolderChainMakesEveryMissingParent) {
     disk.addFolder("/a");
-    EXPECT_EQ(Create_FolderChain(s, "/a/b/c"), "/a/b/c");
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, "/a/b/c"), "/a/b/c");
     EXPECT_EQ(disk.stat("/a/b").kind, FileKind::Folder);
     EXPECT_EQ(disk.stat("/a/b/c").kind, FileKind::Folder);
-    EXPECT_EQ(Create_FolderChain(s, "/a/b/c"), "/a/b/c");  // already there
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, "/a/b/c"), "/a/b/c");  // already there
     disk.addFile("/f", "");
-    EXPECT_EQ(Create_FolderChain(s, "/f/x"), "");
-    EXPECT_EQ(Create_FolderChain(s, ""), "");
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, "/f/x"), "");
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, ""), "");
 }
 
 TEST_F(RunDriverTest, ParentFolderNames) {
@@ -118,9 +119,9 @@ TEST_F(RunDriverTest, ASourceFileTakesTheSingleFileRun) {
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1 ");
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 2\r\nDone !");
     EXPECT_EQ(view.label(Label::Tijd), "0 min 0 sec");
-    EXPECT_EQ(s.N_Files_Done.value(), 1);
-    EXPECT_EQ(s.Bytes_Total.value(), 11);
-    EXPECT_EQ(s.Bytes_Done, 0);
+    EXPECT_EQ(s.run->N_Files_Done.value(), 1);
+    EXPECT_EQ(s.run->Bytes_Total.value(), 11);
+    EXPECT_EQ(s.run->Bytes_Done, 0);
     // Go stays armed; the fields and OK stay disabled; no statistics are logged.
     EXPECT_EQ(view.controls.goCaption, "GO !");
     EXPECT_FALSE(view.controls.okEnabled);
@@ -134,7 +135,7 @@ TEST_F(RunDriverTest, ASourceFileTakesTheSingleFileRun) {
     // A second run counts its own hits.
     EXPECT_EQ(cmdGo_Click(s), RunOutcome::Completed);
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 2\r\nDone !");
-    EXPECT_EQ(s.N_Hits.value(), 2);
+    EXPECT_EQ(s.run->N_Hits.value(), 2);
 }
 
 TEST_F(RunDriverTest, ASingleFileInPlaceAndADeclinedFile) {

@@ -11,8 +11,9 @@
 
 #include "core/replacement_table.h"
 #include "run/run_driver.h"
-#include "run/session.h"
 #include "support/memory_session.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 
@@ -91,8 +92,8 @@ class RunFixture : public ::testing::Test, protected MemorySession {
         r.files = view.history(Label::Files);
         r.totals = view.history(Label::TotalFiles);
         r.percentage = view.label(Label::Percentage);
-        r.hits = s.N_Hits.value();
-        r.failures = s.N_Failures;
+        r.hits = s.run->N_Hits.value();
+        r.failures = s.run->N_Failures;
         r.report = view.questions.empty() ? "" : view.questions.back().text;
         r.opens = disk.readOpens();
         r.chunkReads = chunkReads.load();

@@ -1,4 +1,5 @@
 #include "run/run_log.h"
+#include "ui/session_messages.h"
 
 #include "run_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/engine.h"
 #include "run_fixture.h"
+#include "ui/main/go_button.h"
 
 namespace qm::testing {
 namespace {
@@ -13,13 +14,13 @@ class ScanFileTest : public RunFixture {
     ScanFileTest() {
         useRows({{"ab", "1"}, {"abc", "2"}});
         s.StartTime = clock.now();
-        engine = Engine::compile(s.table, s.gJoker);
         disk.addFolder("/out");
+        run_ = &newRun(s);
     }
     ScanFileResult scan(const std::string& folder, const std::string& name) {
-        return ScanFile(s, *engine, name, folder, "/out");
+        return ScanFile(*run_, run_->engine(), name, folder, "/out");
     }
-    std::shared_ptr<const Engine> engine;
+    qm::Run* run_ = nullptr;
 };
 
 TEST_F(ScanFileTest, AdmissionRulesByName) {
@@ -36,8 +37,9 @@ TEST_F(ScanFileTest, AdmissionRulesByName) {
     };
     FileInfo old;
     old.kind = FileKind::File;
-    for (const auto& c : cases) EXPECT_EQ(admitFile(s, c.name, "/d", old), c.admission) << c.name;
-    EXPECT_EQ(s.N_Files_Skipped.value(), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ(admitFile(*run_, c.name, "/d", old), c.admission) << c.name;
+    EXPECT_EQ(run_->N_Files_Skipped.value(), 2);
 }
 
 TEST_F(ScanFileTest, AdmissionRulesByFolderAndTime) {
@@ -45,21 +47,21 @@ TEST_F(ScanFileTest, AdmissionRulesByFolderAndTime) {
     old.kind = FileKind::File;
     for (const char* folder : {"/x/recycled", "/Recycler", "/System Volume Information/x",
                                "/old_restore", "C:\\old_RESTORE"})
-        EXPECT_EQ(admitFile(s, "a.txt", folder, old), Admission::Declined) << folder;
+        EXPECT_EQ(admitFile(*run_, "a.txt", folder, old), Admission::Declined) << folder;
     FileInfo now = old;
     now.mtime = s.StartTime;  // changed at the moment of arming counts as changed
-    EXPECT_EQ(admitFile(s, "a.txt", "/d", now), Admission::Declined);
+    EXPECT_EQ(admitFile(*run_, "a.txt", "/d", now), Admission::Declined);
     now.mtime.nsec -= 1;
     if (now.mtime.nsec < 0) {
         now.mtime.nsec += 1'000'000'000;
         now.mtime.sec -= 1;
     }
-    EXPECT_EQ(admitFile(s, "a.txt", "/d", now), Admission::Admitted);
-    EXPECT_EQ(s.N_Files_Skipped.value(), 0);
+    EXPECT_EQ(admitFile(*run_, "a.txt", "/d", now), Admission::Admitted);
+    EXPECT_EQ(run_->N_Files_Skipped.value(), 0);
 }
 
 TEST_F(ScanFileTest, ACountedSkipIsLoggedByName) {
-    s.Log_SET = true;
+    run_->Log_SET = true;
     disk.addFile("/in/Vehicle", "abc");
     EXPECT_EQ(scan("/in", "Vehicle").outcome, ScanOutcome::Declined);
     EXPECT_EQ(logLines(), std::vector<std::string>{"SKIP Vehicle"});
@@ -67,10 +69,11 @@ TEST_F(ScanFileTest, ACountedSkipIsLoggedByName) {
 }
 
 TEST_F(ScanFileTest, TransformsIntoAnUnplacedFileAndSetsTheCaptions) {
-    s.Log_SET = true;
+    s.chkLoggen.set(1);
     s.LogStatus = "Logging: enabled";
-    s.N_Files_Done.set(3);
-    s.N_Hits.set(10);
+    run_ = &newRun(s);
+    run_->N_Files_Done.set(3);
+    run_->N_Hits.set(10);
     disk.addFile("/in/a.txt", "abc abx", FileTime{1000, 0}, 0640);
     const ScanFileResult r = scan("/in", "a.txt");
     ASSERT_EQ(r.outcome, ScanOutcome::Transformed);
@@ -78,8 +81,8 @@ TEST_F(ScanFileTest, TransformsIntoAnUnplacedFileAndSetsTheCaptions) {
     ASSERT_TRUE(placeWork(*r.work).cause.empty());
     EXPECT_EQ(disk.contents("/out/a.txt"), "1c 1x");
     EXPECT_EQ(disk.stat("/out/a.txt").mode, 0640u);
-    EXPECT_EQ(s.N_Hits.value(), 12);
-    EXPECT_EQ(s.Hits_Per_File.value(), 2);
+    EXPECT_EQ(run_->N_Hits.value(), 12);
+    EXPECT_EQ(run_->Hits_Per_File.value(), 2);
     EXPECT_EQ(view.history(Label::Files), std::vector<std::string>{"/in/a.txt"});
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 3\r\nSipped: 0");
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 12\r\nLogging: enabled");
@@ -88,7 +91,7 @@ TEST_F(ScanFileTest, TransformsIntoAnUnplacedFileAndSetsTheCaptions) {
 }
 
 TEST_F(ScanFileTest, AnEmptyFileGivesAnEmptyOutputAndTheClosingSteps) {
-    s.Log_SET = true;
+    run_->Log_SET = true;
     disk.addFile("/in/e.txt", "");
     const ScanFileResult r = scan("/in", "e.txt");
     ASSERT_EQ(r.outcome, ScanOutcome::Transformed);

@@ -1,4 +1,5 @@
 #include "settings/command_line.h"
+#include "ui/session_settings.h"
 
 #include <gmock/gmock.h>
 

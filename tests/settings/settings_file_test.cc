@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "ui/session_settings.h"
 
 #include <gmock/gmock.h>
 

@@ -18,16 +18,17 @@
 #include <cstdio>
 
 #include "platform/line_breaks.h"
-#include "run/main_window_logic.h"
-#include "run/session.h"
-#include "settings/startup.h"
 #include "ui/main/frm_accessible.h"
 #include "ui/main/frm_folder_tree.h"
 #include "ui/main/frm_hotspot.h"
 #include "ui/main/frm_look.h"
 #include "ui/main/frm_text.h"
+#include "ui/main/go_button.h"
+#include "ui/main/main_window_logic.h"
 #include "ui/main/path_fields.h"
+#include "ui/main/unattended_run.h"
 #include "ui/options/frm_opties.h"
+#include "ui/session.h"
 
 namespace qm::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/main/path_fields.h"
 
-#include "run/main_window_logic.h"
-#include "run/session.h"
+#include "ui/main/main_window_logic.h"
+#include "ui/session.h"
 
 namespace qm {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "run/counters.h"
-#include "run/session.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
 
 namespace qm {
 

@@ -10,7 +10,6 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
-#include "run/session.h"
 #include "ui/main/frm_accessible.h"
 #include "ui/main/frm_hotspot.h"
 #include "ui/main/frm_look.h"
@@ -19,6 +18,7 @@
 #include "ui/options/frm_keys.h"
 #include "ui/options/options_dialog.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
 
 namespace qm::ui {
 namespace {

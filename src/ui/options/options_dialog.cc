@@ -4,11 +4,13 @@
 
 #include "run/path_helpers.h"
 #include "run/run_log.h"
-#include "run/session.h"
 #include "settings/settings_file.h"
 #include "settings/wildcard.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
+#include "ui/session_settings.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 #include "ui/replacements/editor_commands.h"
 
 #include "core/replacement_table.h"
-#include "run/session.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm {
 

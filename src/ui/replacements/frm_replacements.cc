@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "run/session.h"
 #include "ui/main/frm_look.h"
 #include "ui/replacements/editor_commands.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/row_commands.h"
+#include "ui/session.h"
 
 namespace qm {
 

@@ -2,12 +2,13 @@
 
 #include "platform/disk.h"
 #include "run/messages.h"
-#include "run/session.h"
 #include "run/single_file_run.h"
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
 #include "ui/replacements/list_file.h"
 #include "ui/replacements/row_commands.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
 
 namespace qm {
 

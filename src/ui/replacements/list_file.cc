@@ -4,10 +4,10 @@
 
 #include "platform/codepage.h"
 #include "platform/disk.h"
-#include "run/session.h"
 #include "settings/line_reader.h"
 #include "settings/text_lines.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm {
 

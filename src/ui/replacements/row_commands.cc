@@ -8,10 +8,11 @@
 #include "platform/disk.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
-#include "run/session.h"
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
 #include "ui/replacements/list_file.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
 
 namespace qm {
 

@@ -6,6 +6,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include "ui/session_messages.h"
 
 #include "run/path_helpers.h"
 #include "run/run_log.h"

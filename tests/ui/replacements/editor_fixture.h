@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "run/session.h"
 #include "support/memory_session.h"
 #include "support/session_fixture.h"  // PrintTo for rows
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 

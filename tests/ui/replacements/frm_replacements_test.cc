@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/start_up.h"
-#include "run/session.h"
 #include "settings/settings_file.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
@@ -26,6 +25,7 @@
 #include "ui/replacements/fake_list_file_dialogs.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
+#include "ui/session.h"
 
 namespace qm {
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
-// The session state: one record for the life of the program, handed to every
-// operation that needs it. Member names are the program's own.
+// The windows' state: one record for the life of the program, handed to the
+// windows' logic and start-up. A run owns its own state (run/run.h). Member
+// names are the program's own.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,14 @@
 #include "run/counters.h"
 #include "run/main_view.h"
 #include "run/progress_bar.h"
+#include "run/run.h"
 
 namespace qm {
 
 class Disk;
 class Clock;
 class EditorView;
+class Engine;
 
 // A check box's value: 0 unchecked, 1 checked, 2 grayed; any other is refused.
 class CheckValue {
@@ -31,18 +35,6 @@ class CheckValue {
 
   private:
     int v_ = 0;
-};
-
-struct ExtensionEntry {
-    std::string text;  // such as ".txt"
-    bool marked = false;
-    bool operator==(const ExtensionEntry&) const = default;
-};
-
-// A file the run could not read, transform or write.
-struct RunFailure {
-    std::string path;
-    std::string cause;
 };
 
 // What the session is run with: the file layer, the clock, the window, and
@@ -66,7 +58,6 @@ struct Session {
     MainView& view() { return *io.view; }
 
     // Public members, used by the other windows.
-    Counter32 Hits_Per_File;
     std::string gSeparator;
     uint8_t gJoker = 0;
     bool Beeindigd = false;
@@ -86,14 +77,6 @@ struct Session {
     FileTime StartTime;
     bool Log_SET = false;
     std::string LogStatus;
-    Counter32 N_Hits;
-    Counter16 N_Files_Done;
-    Counter16 N_Files_Skipped;
-    ByteTotal Bytes_Total;   // the log reports its full() sum
-    int64_t Bytes_Done = 0;  // always a value Bytes_Total held
-    int64_t BytePos = 0;
-    bool ProgressRange_SET = false;
-    int16_t Progress_Exponent = 0;
     bool InitFile_SET = false;
     std::string gInitFile;
     int16_t StartDelay = 0;
@@ -112,15 +95,10 @@ struct Session {
     // of a large file; 1 runs everything on the run's own thread.
     int workerThreads = 1;
 
-    // A full disk or "Errors occurred." ended the run (not Exit).
-    bool fatalCondition = false;
-
-    // Files that failed in the last run, in walk order (the first kFailuresKept).
-    std::vector<RunFailure> failures;
-    int32_t N_Failures = 0;
-    // Files of the last run with other names that still hold the original bytes.
-    std::vector<RunFailure> notes;
-    int32_t N_Notes = 0;
+    // The last run (the one under way while Go runs), kept until the next Go:
+    // its counters are the statistics shown; Exit stops it.
+    std::shared_ptr<const Engine> engine;
+    std::unique_ptr<Run> run;
 };
 
 }  // namespace qm

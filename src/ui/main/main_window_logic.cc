@@ -1,6 +1,6 @@
-#include "run/main_window_logic.h"
+#include "ui/main/main_window_logic.h"
 
-#include "run/session.h"
+#include "ui/session.h"
 
 namespace qm {
 
