@@ -22,6 +22,8 @@
 #include "ui/main/frm_quillmask.h"
 #include "ui/options/frm_opties.h"
 #include "ui/options/options_state.h"
+#include "ui/main/go_button.h"
+#include "ui/main/unattended_run.h"
 #include "ui/session.h"
 
 namespace qm::testing {
