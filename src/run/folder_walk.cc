@@ -58,9 +58,10 @@ enum class Step { Next, StopPass };
 // Makes the output of a finished work the target; a file with other names
 // is noted, since those names still hold the original bytes.
 void moveWorkIntoPlace(Run& s, FileWork& w, const std::string& path, const std::string& target) {
-    const Placed placed = placeWork(w);
-    if (!placed.cause.empty()) {
-        recordFailure(s, placed.sourceChanged ? path : target, placed.cause);
+    const Status placed = placeWork(w);
+    if (!placed) {
+        const bool sourceChanged = placed.error().kind == IoError::Kind::Changed;
+        recordFailure(s, sourceChanged ? path : target, placed.error().what);
         return;
     }
     if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
@@ -71,13 +72,13 @@ enum class Outcome { Done, Failed, End };
 // Waits for a file's work and takes its failure: a full disk or Exit ends the run.
 Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& path) {
     pipe.await(w);
-    if (w.stopped || s.stopped()) return Outcome::End;  // Exit came while it ran
-    if (!w.failed) return Outcome::Done;
-    if (w.diskFull) {
-        endOnFullDisk(s, path, w.cause);
+    if (w.stopped() || s.stopped()) return Outcome::End;  // Exit came while it ran
+    if (w.succeeded()) return Outcome::Done;
+    if (isDiskFull(w.result)) {
+        endOnFullDisk(s, path, w.result.error().what);
         return Outcome::End;
     }
-    recordFailure(s, path, w.cause);
+    recordFailure(s, path, w.result.error().what);
     return Outcome::Failed;
 }
 

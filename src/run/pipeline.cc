@@ -90,7 +90,7 @@ void Pipeline::stop() {
     // Works not begun are dropped; the others stop at their next check.
     std::lock_guard<std::mutex> lock(mutex_);
     for (FileWork* w : queue_) {
-        w->stopped = true;
+        w->result = stopOutcome();
         w->done.store(true);
     }
     queue_.clear();
@@ -115,7 +115,7 @@ void Pipeline::workerLoop() {
             queue_.pop_front();
         }
         if (stop_.load()) {
-            w->stopped = true;
+            w->result = stopOutcome();
         } else {
             WorkerMonitor monitor(*w, stop_);
             performWork(engine_, *w, monitor);

@@ -66,30 +66,23 @@ ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileNam
                         bool inPlace) {
     ScanFileResult res;
     res.path = Normaliseer(s, joinPath(FolderPath, FileName, s.place.paths));
-    if (res.path.empty()) {
-        res.outcome = ScanOutcome::Stopped;
-        return res;
-    }
-    auto failed = [&res](const std::string& cause) {
-        res.outcome = ScanOutcome::Failed;
-        res.cause = cause;
+    auto ended = [&res](IoError e) {
+        res.result = std::move(e);
         return std::move(res);
     };
+    if (res.path.empty()) return ended(stopOutcome());
     auto folder = s.disk().openFolder(FolderPath);
-    if (!folder) return failed(describe("cannot read", folder.error()));
+    if (!folder) return ended(failureOf("cannot read", folder.error()));
     const FileInfo info = (*folder)->statAt(FileName);
     if (info.kind != FileKind::File) {
-        return failed(info.kind == FileKind::Missing ? "cannot read: No such file"
-                                                     : "cannot read: not a plain file");
+        return ended(failureWith(info.kind == FileKind::Missing ? "cannot read: No such file"
+                                                                : "cannot read: not a plain file"));
     }
     if (admitFile(s, FileName, FolderPath, info) != Admission::Admitted) return res;
 
-    if (!showFileStarting(s, res.path)) {
-        res.outcome = ScanOutcome::Stopped;
-        return res;
-    }
+    if (!showFileStarting(s, res.path)) return ended(stopOutcome());
     auto output = s.disk().openFolder(outputFolder);
-    if (!output) return failed(describe("cannot write", output.error()));
+    if (!output) return ended(failureOf("cannot write", output.error()));
     auto work = std::make_unique<FileWork>();
     work->kind = FileWork::Kind::Transform;
     work->sourceFolder = std::move(*folder);
@@ -101,17 +94,9 @@ ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileNam
     work->threads = s.request.threads;
     FileMonitor monitor(s);
     performWork(engine, *work, monitor);
-    if (work->stopped) {
-        res.outcome = ScanOutcome::Stopped;
-        return res;
-    }
-    if (work->failed) {
-        res.diskFull = work->diskFull;
-        return failed(work->cause);
-    }
+    if (!work->succeeded()) return ended(work->result.error());
     s.BytePos = int64_t(info.size);
     showFileTransformed(s, res.path, work->hits);
-    res.outcome = ScanOutcome::Transformed;
     res.work = std::move(work);
     return res;
 }

@@ -40,12 +40,17 @@ enum class ScanOutcome {
     Failed,       // cause says why; output removed
 };
 
+// ok with a work (Transformed: placeWork() puts it in place) or without one
+// (Declined), a stop (Stopped) or a failure (Failed), its cause in the error.
 struct ScanFileResult {
-    ScanOutcome outcome = ScanOutcome::Declined;
-    std::string path;                // the source file's full path
-    std::unique_ptr<FileWork> work;  // for Transformed: placeWork() puts it in place
-    std::string cause;               // for Failed
-    bool diskFull = false;
+    std::string path;  // the source file's full path
+    Status result;
+    std::unique_ptr<FileWork> work;
+    ScanOutcome outcome() const {
+        if (isStop(result)) return ScanOutcome::Stopped;
+        if (!result) return ScanOutcome::Failed;
+        return work ? ScanOutcome::Transformed : ScanOutcome::Declined;
+    }
 };
 
 // inPlace: the output is to take the source's own place (see FileWork).

@@ -60,14 +60,15 @@ void ScanSingleFile(Run& s, const Engine& engine, const std::string& source,
     const FileInfo there = s.disk().stat(target);
     const bool inPlace = there.kind == FileKind::File && there.id.known() && there.id == info.id;
     ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder, inPlace);
-    if (r.outcome == ScanOutcome::Transformed) {
+    if (r.outcome() == ScanOutcome::Transformed) {
         r.work->targetName = fileNameOf(target, sep);
-        if (const Placed placed = placeWork(*r.work); !placed.cause.empty())
-            recordFailure(s, placed.sourceChanged ? r.path : target, placed.cause);
+        if (const Status placed = placeWork(*r.work); !placed)
+            recordFailure(s, placed.error().kind == IoError::Kind::Changed ? r.path : target,
+                          placed.error().what);
         else if (r.work->read.links > 1)
             noteOtherNames(s, r.path, r.work->read.links - 1);
-    } else if (r.outcome == ScanOutcome::Failed) {
-        recordFailure(s, r.path.empty() ? source : r.path, r.cause);
+    } else if (r.outcome() == ScanOutcome::Failed) {
+        recordFailure(s, r.path.empty() ? source : r.path, r.result.error().what);
     }
     s.N_Files_Done.set(1);
 

@@ -63,7 +63,7 @@ TEST_F(ScanFileTest, AdmissionRulesByFolderAndTime) {
 TEST_F(ScanFileTest, ACountedSkipIsLoggedByName) {
     run_->Log_SET = true;
     disk.addFile("/in/Vehicle", "abc");
-    EXPECT_EQ(scan("/in", "Vehicle").outcome, ScanOutcome::Declined);
+    EXPECT_EQ(scan("/in", "Vehicle").outcome(), ScanOutcome::Declined);
     EXPECT_EQ(logLines(), std::vector<std::string>{"SKIP Vehicle"});
     EXPECT_EQ(disk.dump("/out"), "");
 }
@@ -76,9 +76,9 @@ TEST_F(ScanFileTest, TransformsIntoAnUnplacedFileAndSetsTheCaptions) {
     run_->N_Hits.set(10);
     disk.addFile("/in/a.txt", "abc abx", FileTime{1000, 0}, 0640);
     const ScanFileResult r = scan("/in", "a.txt");
-    ASSERT_EQ(r.outcome, ScanOutcome::Transformed);
+    ASSERT_EQ(r.outcome(), ScanOutcome::Transformed);
     EXPECT_EQ(disk.dump("/out"), "");  // nothing visible until it is placed
-    ASSERT_TRUE(placeWork(*r.work).cause.empty());
+    ASSERT_TRUE(placeWork(*r.work).ok());
     EXPECT_EQ(disk.contents("/out/a.txt"), "1c 1x");
     EXPECT_EQ(disk.stat("/out/a.txt").mode, 0640u);
     EXPECT_EQ(run_->N_Hits.value(), 12);
@@ -94,15 +94,15 @@ TEST_F(ScanFileTest, AnEmptyFileGivesAnEmptyOutputAndTheClosingSteps) {
     run_->Log_SET = true;
     disk.addFile("/in/e.txt", "");
     const ScanFileResult r = scan("/in", "e.txt");
-    ASSERT_EQ(r.outcome, ScanOutcome::Transformed);
-    ASSERT_TRUE(placeWork(*r.work).cause.empty());
+    ASSERT_EQ(r.outcome(), ScanOutcome::Transformed);
+    ASSERT_TRUE(placeWork(*r.work).ok());
     EXPECT_EQ(disk.contents("/out/e.txt"), "");
     EXPECT_EQ(logLines(), std::vector<std::string>{"/in/e.txt  ----  Hits: 0"});
 }
 
 TEST_F(ScanFileTest, TheRunningHitCaptionCountsOneFewer) {
     disk.addFile("/in/a.txt", std::string(300000, 'x') + "ab" + std::string(300000, 'x') + "ab");
-    ASSERT_EQ(scan("/in", "a.txt").outcome, ScanOutcome::Transformed);
+    ASSERT_EQ(scan("/in", "a.txt").outcome(), ScanOutcome::Transformed);
     const auto captions = view.history(Label::Percentage);
     ASSERT_GE(captions.size(), 2u);
     EXPECT_NE(std::find(captions.begin(), captions.end(), "Hits: 0\r\n"), captions.end());
@@ -112,7 +112,7 @@ TEST_F(ScanFileTest, TheRunningHitCaptionCountsOneFewer) {
 TEST_F(ScanFileTest, ExitDuringAFileRemovesItsOutput) {
     disk.addFile("/in/a.txt", std::string(1 << 20, 'a'));
     view.exitAtYield(2);  // the first yield is the one after the caption
-    EXPECT_EQ(scan("/in", "a.txt").outcome, ScanOutcome::Stopped);
+    EXPECT_EQ(scan("/in", "a.txt").outcome(), ScanOutcome::Stopped);
     EXPECT_EQ(disk.dump("/out"), "");
 }
 
@@ -120,17 +120,17 @@ TEST_F(ScanFileTest, AFullDiskIsAFailureAndLeavesNothing) {
     disk.addFile("/in/a.txt", std::string(5000, 'x'));
     disk.setCapacity(disk.usedBytes() + 100);
     const ScanFileResult r = scan("/in", "a.txt");
-    EXPECT_EQ(r.outcome, ScanOutcome::Failed);
-    EXPECT_TRUE(r.diskFull);
+    EXPECT_EQ(r.outcome(), ScanOutcome::Failed);
+    EXPECT_TRUE(isDiskFull(r.result));
     EXPECT_EQ(disk.dump("/out"), "");
 }
 
 TEST_F(ScanFileTest, AVanishedOrUnreadableSourceIsAFailureNeverAnEmptyOutput) {
-    EXPECT_EQ(scan("/in", "gone.txt").outcome, ScanOutcome::Failed);
+    EXPECT_EQ(scan("/in", "gone.txt").outcome(), ScanOutcome::Failed);
     disk.addSpecial("/in/fifo");
     const ScanFileResult r = scan("/in", "fifo");
-    EXPECT_EQ(r.outcome, ScanOutcome::Failed);
-    EXPECT_FALSE(r.cause.empty());
+    EXPECT_EQ(r.outcome(), ScanOutcome::Failed);
+    EXPECT_FALSE(r.result.error().what.empty());
     EXPECT_EQ(disk.dump("/out"), "");
 }
 
