@@ -3,7 +3,7 @@
 // source transformed or copied into a new file in the target's folder, which
 // stays unplaced until the run's own thread makes the result visible (placing,
 // counters, captions, log) in walk order. The source is read once, through
-// one handle; it shows nothing and changes no session state.
+// one handle; it shows nothing and changes no state of the run.
 #include <atomic>
 #include <cstdint>
 #include <memory>

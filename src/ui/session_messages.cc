@@ -8,7 +8,7 @@
 namespace qm {
 
 bool unattended(const Session& s) {
-    return s.CommandLine_SET || s.InitFile_SET;
+    return s.startUp.CommandLine_SET || s.startUp.InitFile_SET;
 }
 
 Answer messageBox(Session& s, const std::string& text, Buttons buttons, Icon icon) {
@@ -22,7 +22,7 @@ std::string logFilePath(const Session& s) {
 }
 
 void gLog(Session& s, std::string_view text) {
-    if (!s.Log_SET) return;
+    if (!s.main.Log_SET) return;
     appendLogLine(s.disk(), s.clock(), Normaliseer(s, logFilePath(s)), text);
 }
 

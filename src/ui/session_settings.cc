@@ -12,18 +12,18 @@ std::string initFilePath(const Session& s) {
 
 Settings currentSettings(const Session& s) {
     Settings out;
-    out.source = s.sourcePath;
-    out.target = s.targetPath;
-    out.listFile = s.SubstitutieFile;
-    out.logging = s.chkLoggen.value();
-    out.separator = s.gSeparator;
-    out.joker = s.gJoker;
-    out.extensions = s.extensions;
+    out.source = s.main.sourcePath;
+    out.target = s.main.targetPath;
+    out.listFile = s.editor.SubstitutieFile;
+    out.logging = s.main.chkLoggen.value();
+    out.separator = s.lists.gSeparator;
+    out.joker = s.lists.gJoker;
+    out.extensions = s.lists.extensions;
     return out;
 }
 
 Status WriteInitFile(Session& s) {
-    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
+    if (s.lists.gSeparator.empty()) s.lists.gSeparator.assign(1, '|');
     if (s.Beeindigd) return {};
     return WriteInitFile(s.disk(), initFilePath(s), currentSettings(s));
 }
@@ -32,10 +32,10 @@ std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::st
                                            const std::string& programFolder) {
     CommandLine read = readCommandLine(s.disk(), s.io.paths, pieces, programFolder);
     if (read.initFile) {
-        s.CommandLine_SET = true;
-        s.gInitFile = *read.initFile;
+        s.startUp.CommandLine_SET = true;
+        s.startUp.gInitFile = *read.initFile;
     }
-    if (read.startDelay) s.StartDelay = *read.startDelay;
+    if (read.startDelay) s.startUp.StartDelay = *read.startDelay;
     return std::move(read.problems);
 }
 
@@ -43,7 +43,7 @@ void Read_LocalAppData(Session& s, const Environment& env) {
     static constexpr std::string_view kPrefix = "LOCALAPPDATA=";
     for (const auto& entry : env) {
         if (entry.compare(0, kPrefix.size(), kPrefix) == 0) {
-            s.gLocalAppData = entry.substr(kPrefix.size());
+            s.startUp.gLocalAppData = entry.substr(kPrefix.size());
             return;
         }
     }
@@ -54,11 +54,11 @@ void Read_CommonFilesLocation(Session& s, const Environment& env) {
     std::string value;
     for (const auto& entry : env)
         if (entry.compare(0, kPrefix.size(), kPrefix) == 0) value = entry.substr(kPrefix.size());
-    s.gCommonFilesLocation.clear();
+    s.startUp.gCommonFilesLocation.clear();
     const size_t first = value.find('\\');
     if (first == std::string::npos) return;
     const size_t second = value.find('\\', first + 1);
     if (second == std::string::npos) return;
-    s.gCommonFilesLocation = value.substr(0, second + 1);
+    s.startUp.gCommonFilesLocation = value.substr(0, second + 1);
 }
 }  // namespace qm

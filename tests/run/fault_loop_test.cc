@@ -97,12 +97,12 @@ struct Harness {
         s.workerThreads = jobs;
         view.attach(s);
         buildSource(inner, big);
-        s.gJoker = '*';
-        s.gSeparator = "|";
-        s.rows = {{"Jan", "X"}, {"Piet", "Y"}};
-        ApplyRows(s.table, s.rows, s.gJoker);
-        s.extensions = {{".txt", true}, {".bin", false}};
-        (void)s.chkLoggen.set(1);
+        s.lists.gJoker = '*';
+        s.lists.gSeparator = "|";
+        s.editor.rows = {{"Jan", "X"}, {"Piet", "Y"}};
+        ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
+        s.lists.extensions = {{".txt", true}, {".bin", false}};
+        (void)s.main.chkLoggen.set(1);
     }
 
     SessionServices services() {
@@ -117,8 +117,8 @@ struct Harness {
 
     // OK (which saves the settings), then Go a second later.
     RunOutcome run(const std::string& source, const std::string& target) {
-        s.sourcePath = source;
-        s.targetPath = target;
+        s.main.sourcePath = source;
+        s.main.targetPath = target;
         cmdAnonymize_Click(s);
         clock.advance(1);
         return cmdGo_Click(s);

@@ -88,7 +88,7 @@ TEST_P(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
     }
     disk.addFile("/src/archive.tar.gz", "Jan");
     disk.addFile("/src/README", "Jan");
-    s.extensions = {{".tar.gz", true}};
+    s.lists.extensions = {{".tar.gz", true}};
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Completed);
     EXPECT_EQ(disk.contents("/out/archive.tar.gz"), "X");
     EXPECT_EQ(disk.contents("/out/README"), "Jan");

@@ -21,7 +21,7 @@ class RunDriverTest : public RunFixture {
 
 TEST_F(RunDriverTest, OkArmsTheRun) {
     armRun(s);
-    EXPECT_EQ(s.StartTime, clock.now());
+    EXPECT_EQ(s.main.StartTime, clock.now());
     EXPECT_EQ(view.controls.goCaption, "GO !");
     EXPECT_TRUE(view.controls.goEnabled);
     EXPECT_FALSE(view.controls.okEnabled);
@@ -45,7 +45,7 @@ TEST_F(RunDriverTest, AMissingOrEmptySourceIsReportedToTheUser) {
 }
 
 TEST_F(RunDriverTest, AMissingSourceUnattendedIsANoticeNotAQuestion) {
-    s.CommandLine_SET = true;
+    s.startUp.CommandLine_SET = true;
     EXPECT_EQ(run("/nothing", "/out"), RunOutcome::SourceMissing);
     EXPECT_TRUE(view.questions.empty());
     EXPECT_EQ(view.notices, std::vector<std::string>{"/nothing\r\nSource folder doesn't exist."});
@@ -78,7 +78,7 @@ TEST_F(RunDriverTest, ATargetThatCannotBeCreatedIsReported) {
     EXPECT_TRUE(view.controls.okEnabled);
     EXPECT_FALSE(view.controls.goEnabled);
 
-    s.CommandLine_SET = true;  // unattended: the same text as a notice
+    s.startUp.CommandLine_SET = true;  // unattended: the same text as a notice
     view = FakeMainView();
     EXPECT_EQ(run("/src", ""), RunOutcome::TargetNotCreated);
     EXPECT_TRUE(view.questions.empty());
@@ -203,8 +203,8 @@ TEST_F(RunDriverTest, TheElapsedTimeIsMeasuredOnTheMonotonicClock) {
         disk = MemoryDisk();
         disk.addFolder("/data");
         disk.addFile("/src/a.txt", "Jan");
-        s.sourcePath = "/src";
-        s.targetPath = "/out";
+        s.main.sourcePath = "/src";
+        s.main.targetPath = "/out";
         logging(true);
         clock.setLocal(c.startsAt);
         armRun(s);

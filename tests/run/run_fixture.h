@@ -33,21 +33,21 @@ struct RunRecord {
 
 class RunFixture : public ::testing::Test, protected MemorySession {
   protected:
-    RunFixture() { s.gJoker = '*'; }
+    RunFixture() { s.lists.gJoker = '*'; }
 
     void useRows(std::vector<ReplacementRow> rows) {
-        s.rows = std::move(rows);
-        ApplyRows(s.table, s.rows, s.gJoker);
+        s.editor.rows = std::move(rows);
+        ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
     }
     void mark(std::initializer_list<const char*> exts) {
-        for (const char* e : exts) s.extensions.push_back({e, true});
+        for (const char* e : exts) s.lists.extensions.push_back({e, true});
     }
-    void logging(bool on) { s.chkLoggen.set(on ? 1 : 0); }
+    void logging(bool on) { s.main.chkLoggen.set(on ? 1 : 0); }
 
     // OK, then Go, a second later.
     RunOutcome run(const std::string& source, const std::string& target) {
-        s.sourcePath = source;
-        s.targetPath = target;
+        s.main.sourcePath = source;
+        s.main.targetPath = target;
         armRun(s);
         clock.advance(1);
         return cmdGo_Click(s);

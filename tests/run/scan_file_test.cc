@@ -13,7 +13,7 @@ class ScanFileTest : public RunFixture {
   protected:
     ScanFileTest() {
         useRows({{"ab", "1"}, {"abc", "2"}});
-        s.StartTime = clock.now();
+        s.main.StartTime = clock.now();
         disk.addFolder("/out");
         run_ = &newRun(s);
     }
@@ -49,7 +49,7 @@ TEST_F(ScanFileTest, AdmissionRulesByFolderAndTime) {
                                "/old_restore", "C:\\old_RESTORE"})
         EXPECT_EQ(admitFile(*run_, "a.txt", folder, old), Admission::Declined) << folder;
     FileInfo now = old;
-    now.mtime = s.StartTime;  // changed at the moment of arming counts as changed
+    now.mtime = s.main.StartTime;  // changed at the moment of arming counts as changed
     EXPECT_EQ(admitFile(*run_, "a.txt", "/d", now), Admission::Declined);
     now.mtime.nsec -= 1;
     if (now.mtime.nsec < 0) {
@@ -69,8 +69,8 @@ TEST_F(ScanFileTest, ACountedSkipIsLoggedByName) {
 }
 
 TEST_F(ScanFileTest, TransformsIntoAnUnplacedFileAndSetsTheCaptions) {
-    s.chkLoggen.set(1);
-    s.LogStatus = "Logging: enabled";
+    s.main.chkLoggen.set(1);
+    s.main.LogStatus = "Logging: enabled";
     run_ = &newRun(s);
     run_->N_Files_Done.set(3);
     run_->N_Hits.set(10);

@@ -14,7 +14,7 @@ struct MemorySession {
     MemorySession() : s(services()) {
         view.attach(s);
         disk.addFolder("/data");
-        s.gSeparator = "|";
+        s.lists.gSeparator = "|";
     }
 
     // The services of s; a test makes a second session from them.

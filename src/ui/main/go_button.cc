@@ -18,16 +18,16 @@ namespace qm {
 namespace {
 
 void pointerDefault(Session& s) {
-    s.controls.busyPointer = false;
+    s.main.controls.busyPointer = false;
     showControls(s);
 }
 
 // Step 18: the controls are given back after a folder run or a failed creation.
 void giveControlsBack(Session& s) {
-    s.controls.busyPointer = false;
-    s.controls.goEnabled = false;
-    s.controls.okEnabled = true;
-    s.controls.fieldsEnabled = true;
+    s.main.controls.busyPointer = false;
+    s.main.controls.goEnabled = false;
+    s.main.controls.okEnabled = true;
+    s.main.controls.fieldsEnabled = true;
     showControls(s);
 }
 
@@ -48,14 +48,14 @@ bool ensureTarget(Session& s, Run& r, RunOutcome& outcome) {
     const std::string& target = r.request.target;
     if (!target.empty() && Check_Folder(s.disk(), target)) return true;
     if (!r.request.unattended) {
-        s.controls.targetColour = Colour::Red;
+        s.main.controls.targetColour = Colour::Red;
         showControls(s);
         const Answer a = s.view().ask("Target folder doesn't exist. Create?", Buttons::YesNo);
-        s.controls.targetColour = Colour::Black;
+        s.main.controls.targetColour = Colour::Black;
         if (a != Answer::Yes) {
-            s.controls.fieldsEnabled = true;
-            s.controls.okEnabled = true;
-            s.controls.busyPointer = false;
+            s.main.controls.fieldsEnabled = true;
+            s.main.controls.okEnabled = true;
+            s.main.controls.busyPointer = false;
             showControls(s);
             s.view().focusField(Field::Target);
             outcome = RunOutcome::TargetDeclined;
@@ -74,9 +74,9 @@ bool ensureTarget(Session& s, Run& r, RunOutcome& outcome) {
 
 // Go's first steps: the pointer busy, the logging box disabled, the log's date line.
 void startRun(Session& s, Run& r) {
-    s.controls.sourceColour = Colour::Black;
-    s.controls.busyPointer = true;
-    s.controls.loggingBoxEnabled = false;
+    s.main.controls.sourceColour = Colour::Black;
+    s.main.controls.busyPointer = true;
+    s.main.controls.loggingBoxEnabled = false;
     showControls(s);
     startRunLog(r);
 }
@@ -107,20 +107,20 @@ RunOutcome runSingleFile(Session& s, Run& r) {
 RunOutcome sourceMissing(Session& s, Run& r) {
     const std::string text = r.request.source + "\r\nSource folder doesn't exist.";
     if (!r.request.unattended) {
-        s.controls.fieldsEnabled = true;
-        s.controls.sourceColour = Colour::Red;
+        s.main.controls.fieldsEnabled = true;
+        s.main.controls.sourceColour = Colour::Red;
         showControls(s);
         s.view().ask(text, Buttons::Ok);
-        s.controls.goCaption = kGoIdle;
-        s.controls.okEnabled = true;
+        s.main.controls.goCaption = kGoIdle;
+        s.main.controls.okEnabled = true;
         showControls(s);
         s.view().focusField(Field::Source);
         pointerDefault(s);
     } else {
-        s.controls.sourceColour = Colour::Red;
+        s.main.controls.sourceColour = Colour::Red;
         showControls(s);
         messageBox(r, text, Buttons::Ok);
-        s.controls.sourceColour = Colour::Black;
+        s.main.controls.sourceColour = Colour::Black;
         showControls(s);
         s.view().focusField(Field::Source);
     }
@@ -144,7 +144,7 @@ RunOutcome runFolders(Session& s, Run& r) {
     // Timed on the monotonic clock: midnight and a change of the system time
     // during the run do not count.
     const int64_t start = s.clock().runTimeNanos();
-    s.controls.goEnabled = false;
+    s.main.controls.goEnabled = false;
     showControls(s);
 
     auto targetRoot = sourceRoot ? s.disk().openFolder(target) : sourceRoot.error();
@@ -155,8 +155,8 @@ RunOutcome runFolders(Session& s, Run& r) {
         if (r.fatalCondition) s.Beeindigd = true;  // the program ends with the run
         return endProgram(s);
     }
-    s.controls.okEnabled = true;
-    s.controls.loggingBoxEnabled = true;
+    s.main.controls.okEnabled = true;
+    s.main.controls.loggingBoxEnabled = true;
     showControls(s);
     showFolderRunEnd(r, elapsedCaption(elapsedBetween(start, s.clock().runTimeNanos())));
     reportFailures(r);
@@ -175,35 +175,36 @@ RunOutcome goOn(Session& s, Run& r) {
 }  // namespace
 
 void armRun(Session& s) {
-    s.StartTime = s.clock().now();
-    s.controls.goCaption = kGoArmed;
-    s.controls.goEnabled = true;
-    s.controls.okEnabled = false;
-    s.controls.fieldsEnabled = false;
+    s.main.StartTime = s.clock().now();
+    s.main.controls.goCaption = kGoArmed;
+    s.main.controls.goEnabled = true;
+    s.main.controls.okEnabled = false;
+    s.main.controls.fieldsEnabled = false;
     showControls(s);
 }
 
 RunRequest runRequestOf(const Session& s) {
     RunRequest q;
-    q.source = s.sourcePath;
-    q.target = s.targetPath;
-    q.extensions = s.extensions;
+    q.source = s.main.sourcePath;
+    q.target = s.main.targetPath;
+    q.extensions = s.lists.extensions;
     q.threads = s.workerThreads;
-    q.logging = s.chkLoggen.value() == 1;
+    q.logging = s.main.chkLoggen.value() == 1;
     q.unattended = unattended(s);
-    q.logStatus = s.LogStatus;
-    q.armedAt = s.StartTime;
-    q.listFile = s.SubstitutieFile;
-    q.initFile = s.InitFile_SET ? s.gInitFile : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
+    q.logStatus = s.main.LogStatus;
+    q.armedAt = s.main.StartTime;
+    q.listFile = s.editor.SubstitutieFile;
+    q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
+                                        : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;
 }
 
 Run& newRun(Session& s) {
-    s.engine = Engine::compile(s.table, s.gJoker);
+    s.engine = Engine::compile(s.editor.table, s.lists.gJoker);
     RunPlace place{s.io.dataFolder, s.io.programName, s.io.paths};
     auto run = std::make_unique<Run>(runRequestOf(s), std::move(place), s.disk(), s.clock(),
                                      *s.engine, s.view());
-    run->ProgressBar1 = s.ProgressBar1;
+    run->ProgressBar1 = s.main.ProgressBar1;
     if (s.run) run->Progress_Exponent = s.run->Progress_Exponent;
     if (s.Beeindigd) run->stop();
     s.run = std::move(run);
@@ -212,10 +213,10 @@ Run& newRun(Session& s) {
 
 RunOutcome cmdGo_Click(Session& s) {
     Run& r = newRun(s);
-    s.Log_SET = r.Log_SET;
+    s.main.Log_SET = r.Log_SET;
     startRun(s, r);
     const RunOutcome outcome = goOn(s, r);
-    s.ProgressBar1 = r.ProgressBar1;
+    s.main.ProgressBar1 = r.ProgressBar1;
     return outcome;
 }
 

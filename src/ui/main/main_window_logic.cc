@@ -5,7 +5,7 @@
 namespace qm {
 
 void showControls(Session& s) {
-    s.view().showControls(s.controls);
+    s.view().showControls(s.main.controls);
 }
 
 }  // namespace qm

@@ -6,12 +6,12 @@
 namespace qm {
 
 void setPathField(Session& s, Field field, const std::string& text) {
-    std::string& current = field == Field::Source ? s.sourcePath : s.targetPath;
+    std::string& current = field == Field::Source ? s.main.sourcePath : s.main.targetPath;
     if (current == text) return;
     current = text;
     s.view().showPathField(field, text);
-    s.controls.goEnabled = false;
-    s.controls.goCaption = kGoChanged;
+    s.main.controls.goEnabled = false;
+    s.main.controls.goCaption = kGoChanged;
     showControls(s);
 }
 

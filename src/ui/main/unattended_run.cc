@@ -22,7 +22,7 @@ void Wait_StartDelay(Session& s, int delay) {
 }
 
 RunOutcome runUnattended(Session& s) {
-    if (s.StartDelay > 0) Wait_StartDelay(s, s.StartDelay);
+    if (s.startUp.StartDelay > 0) Wait_StartDelay(s, s.startUp.StartDelay);
     RunOutcome outcome = RunOutcome::Ended;
     if (!s.Beeindigd) {
         cmdAnonymize_Click(s);

@@ -7,7 +7,7 @@
 namespace qm {
 
 void cmdOK_Click(Session& s) {
-    ApplyRows(s.table, s.rows, s.gJoker);
+    ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
     if (s.io.editor) s.io.editor->hideEditorShowMain();
 }
 
