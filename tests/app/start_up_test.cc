@@ -1,12 +1,12 @@
 // Start-up: the environment, the command line, the settings file, the
 // windows' first state and the unattended run with and without a delay.
+#include "app/start_up.h"
+
+#include "run/run_fixture.h"
 #include "settings/worker_threads.h"
 #include "ui/main/unattended_run.h"
-#include "ui/session_settings.h"
-
-#include "app/start_up.h"
-#include "run/run_fixture.h"
 #include "ui/options/options_state.h"
+#include "ui/session_settings.h"
 
 namespace qm::testing {
 namespace {
