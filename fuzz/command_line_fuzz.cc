@@ -8,6 +8,7 @@
 #include "app/cli_args.h"
 #include "fuzz_session.h"
 #include "settings/command_line.h"
+#include "ui/session_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qm;

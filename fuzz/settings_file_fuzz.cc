@@ -7,6 +7,7 @@
 #include "app/start_up.h"
 #include "fuzz_session.h"
 #include "settings/settings_file.h"
+#include "ui/session_settings.h"
 
 namespace {
 

@@ -63,8 +63,9 @@ struct Run {
           disk_(disk),
           clock_(clock),
           engine_(engine),
-          view_(view),
-          Log_SET(this->request.logging) {}
+          view_(view) {
+        Log_SET = this->request.logging;
+    }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
