@@ -1,6 +1,7 @@
 #include "run/failures.h"
 
 #include "platform/result.h"
+#include "run/file_work.h"
 #include "run/run.h"
 #include "run/run_log.h"
 
@@ -49,6 +50,20 @@ std::string notesReport(const Run& s) {
     if (size_t(s.N_Notes) > s.notes.size())
         text += "\r\n... and " + std::to_string(s.N_Notes - int32_t(s.notes.size())) + " more";
     return text;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+void placeAndNote(Run& s, FileWork& w, const std::string& path, const std::string& target) {
+    const Status placed = placeWork(w);
+    if (!placed) {
+        const bool sourceChanged = placed.error().kind == IoError::Kind::Changed;
+        recordFailure(s, sourceChanged ? path : target, placed.error().what);
+        return;
+    }
+    if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
 }
 
 }  // namespace qm

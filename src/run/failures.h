@@ -22,4 +22,12 @@ void noteOtherNames(Run& s, const std::string& path, uint64_t others);
 // The end-of-run list of such files; empty when there are none.
 std::string notesReport(const Run& s);
 
+struct FileWork;
+// A finished work's output made the target (target: its path, for messages),
+// the same step for a folder run's files and a one-file run: a failure is
+// recorded against the source when the source changed, else the target; a
+// file with other names is noted, since those names still hold the original
+// bytes.
+void placeAndNote(Run& s, FileWork& work, const std::string& path, const std::string& target);
+
 }  // namespace qm

@@ -55,18 +55,6 @@ void endOnFullDisk(Run& s, const std::string& path, const std::string& cause) {
 
 enum class Step { Next, StopPass };
 
-// Makes the output of a finished work the target; a file with other names
-// is noted, since those names still hold the original bytes.
-void moveWorkIntoPlace(Run& s, FileWork& w, const std::string& path, const std::string& target) {
-    const Status placed = placeWork(w);
-    if (!placed) {
-        const bool sourceChanged = placed.error().kind == IoError::Kind::Changed;
-        recordFailure(s, sourceChanged ? path : target, placed.error().what);
-        return;
-    }
-    if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
-}
-
 enum class Outcome { Done, Failed, End };
 
 // Waits for a file's work and takes its failure: a full disk or Exit ends the run.
@@ -104,7 +92,7 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
         if (o == Outcome::Done) {
             s.BytePos = int64_t(step.info.size);
             showFileTransformed(s, step.path, w.hits);
-            moveWorkIntoPlace(s, w, step.path, step.target);
+            placeAndNote(s, w, step.path, step.target);
         }
     }
     if (s.stopped()) return false;
@@ -118,7 +106,7 @@ bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
     if (step.work) {
         const Outcome o = awaitOutcome(s, pipe, *step.work, step.path);
         if (o == Outcome::End) return false;
-        if (o == Outcome::Done) moveWorkIntoPlace(s, *step.work, step.path, step.target);
+        if (o == Outcome::Done) placeAndNote(s, *step.work, step.path, step.target);
     }
     s.N_Files_Skipped.increment();
     return true;

@@ -62,11 +62,7 @@ void ScanSingleFile(Run& s, const Engine& engine, const std::string& source,
     ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder, inPlace);
     if (r.outcome() == ScanOutcome::Transformed) {
         r.work->targetName = fileNameOf(target, sep);
-        if (const Status placed = placeWork(*r.work); !placed)
-            recordFailure(s, placed.error().kind == IoError::Kind::Changed ? r.path : target,
-                          placed.error().what);
-        else if (r.work->read.links > 1)
-            noteOtherNames(s, r.path, r.work->read.links - 1);
+        placeAndNote(s, *r.work, r.path, target);
     } else if (r.outcome() == ScanOutcome::Failed) {
         recordFailure(s, r.path.empty() ? source : r.path, r.result.error().what);
     }
