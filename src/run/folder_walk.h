@@ -34,6 +34,7 @@ struct WalkStep {
     bool admitted = false;  // its extension key is marked
     bool topLevel = false;
     Admission admission = Admission::Declined;
+    SkipReason reason = SkipReason::None;  // the rule that left it out
     std::unique_ptr<FileWork> work;  // none for skips, failures, and files that stay
 };
 

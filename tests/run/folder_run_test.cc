@@ -114,6 +114,27 @@ TEST_P(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
               "d Photos/recycled 2019/\nd System Volume Information/\n");
 }
 
+TEST_P(FolderRunTest, FilesTheRulesLeaveOutAreLoggedWithTheirReason) {
+    disk.addFile("/src/Quillmask.txt", "Jan");
+    disk.addFile("/src/late.txt", "Jan", FileTime{4'000'000'000, 0});
+    disk.addFile("/src/old_restore/a.txt", "Jan");
+    disk.addFile("/src/kept.txt", "Jan");
+    logging(true);
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/out"), "f kept.txt\nd old_restore/\n");
+    std::vector<std::string> skips;
+    for (const std::string& l : logLines())
+        if (l.rfind("SKIP ", 0) == 0) skips.push_back(l);
+    const std::vector<std::string> expected = {
+        "SKIP /src/Quillmask.txt: the program's own name",
+        "SKIP /src/late.txt: changed since the run was armed",
+        "SKIP /src/old_restore/a.txt: in a system folder",
+    };
+    EXPECT_EQ(skips, expected);
+    // Left out, as before: not counted as skipped.
+    EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 4\r\nSkipped: 0");
+}
+
 TEST_P(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
     disk.addFile("/src/top.txt", "Jan");
     disk.addFile("/src/sub/deep/a.txt", "Jan");
