@@ -35,7 +35,7 @@ struct WalkStep {
     bool topLevel = false;
     Admission admission = Admission::Declined;
     SkipReason reason = SkipReason::None;  // the rule that left it out
-    std::unique_ptr<FileWork> work;  // none for skips, failures, and files that stay
+    std::unique_ptr<FileWork> work;        // none for skips, failures, and files that stay
 };
 
 // What a folder run knows beyond its two paths (which are for messages). The

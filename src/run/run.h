@@ -94,6 +94,7 @@ struct Run {
     Counter64 N_Hits;
     Counter64 N_Files_Done;
     Counter64 N_Files_Skipped;
+    Counter64 N_Files_Made;  // target files put into place
     ByteTotal Bytes_Total;   // the log reports its full() sum
     int64_t Bytes_Done = 0;  // always a value Bytes_Total held
     int64_t BytePos = 0;

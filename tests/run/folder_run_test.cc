@@ -272,6 +272,7 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
     std::map<std::string, std::string> whole;
     resetDisk();
     build(disk);
+    logging(true);
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
     for (const auto& p : order) whole[p] = disk.contents(p);
     const std::vector<std::string> fullTree = lines(disk.dump("/out"));
@@ -294,11 +295,13 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
             continue;
         }
         bool gap = false;
+        int made = 0;
         for (const auto& p : order) {
             if (!disk.has(p)) {
                 gap = true;
                 continue;
             }
+            ++made;
             EXPECT_FALSE(gap) << p << " written after an earlier file was not, yield " << n;
             EXPECT_EQ(disk.contents(p), whole[p]) << p << " at yield " << n;
         }
@@ -306,6 +309,12 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
             EXPECT_NE(std::find(fullTree.begin(), fullTree.end(), entry), fullTree.end())
                 << "stray " << entry << " at yield " << n;
         EXPECT_EQ(disk.dump("/src"), sourceTree);
+        // The log says the run was stopped, and how many files it made.
+        const auto log = logLines();
+        ASSERT_FALSE(log.empty()) << "yield " << n;
+        EXPECT_EQ(log.back(), "STOPPED the run was stopped; " + std::to_string(made) +
+                                  (made == 1 ? " file was made" : " files were made"))
+            << "yield " << n;
     }
 }
 
