@@ -92,10 +92,34 @@ Status HashingNewFile::skip(uint64_t n) {
 Result<size_t> HashingInput::read(void* buf, size_t n) {
     auto got = inner_.read(buf, n);
     if (got) {
+        std::lock_guard lock(mutex_);
         hash_.update(buf, *got);
         bytes_ += *got;
     }
     return got;
+}
+
+Result<size_t> HashingInput::readAt(uint64_t offset, void* buf, size_t n) {
+    auto got = inner_.readAt(offset, buf, n);
+    if (got) {
+        std::lock_guard lock(mutex_);
+        if (offset != bytes_) spoiled_ = true;
+        if (!spoiled_) {
+            hash_.update(buf, *got);
+            bytes_ += *got;
+        }
+    }
+    return got;
+}
+
+uint64_t HashingInput::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+std::string HashingInput::hex() const {
+    std::lock_guard lock(mutex_);
+    return spoiled_ ? std::string() : hash_.hex();
 }
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -87,22 +88,31 @@ class HashingNewFile : public NewFile {
     uint64_t bytes_ = 0;
 };
 
-// Hashes and counts what is read through it (sequential reads only), for the
-// digest of a source file as the scan reads it.
+// Hashes and counts what is read through it, for the digest of a source file
+// as the scan reads it. Reads must come in order: read(), or readAt() at the
+// end of what was read so far. A readAt anywhere else (the chunked scan's
+// threads, a copy that skips a hole) is passed on but spoils the digest:
+// hex() is then empty, and the caller hashes the file some other way.
 class HashingInput : public InputFile {
   public:
     explicit HashingInput(InputFile& inner) : inner_(inner) {}
     Result<size_t> read(void* buf, size_t n) override;
+    Result<size_t> readAt(uint64_t offset, void* buf, size_t n) override;
     FileInfo info() override { return inner_.info(); }
+    Result<std::pair<uint64_t, uint64_t>> dataAfter(uint64_t offset) override {
+        return inner_.dataAfter(offset);
+    }
     Result<ExtendedAttributes> extendedAttributes() override { return inner_.extendedAttributes(); }
 
-    uint64_t bytes() const { return bytes_; }
-    std::string hex() const { return hash_.hex(); }
+    uint64_t bytes() const;
+    std::string hex() const;  // empty when spoiled
 
   private:
     InputFile& inner_;
+    mutable std::mutex mutex_;  // readAt may come from several threads
     Sha256 hash_;
     uint64_t bytes_ = 0;
+    bool spoiled_ = false;
 };
 
 }  // namespace qm

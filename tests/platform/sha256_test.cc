@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -156,6 +157,46 @@ TEST(HashingInput, HashesWhatIsRead) {
     EXPECT_EQ(seen, bytes);
     EXPECT_EQ(in.bytes(), bytes.size());
     EXPECT_EQ(in.hex(), sha256Hex(bytes));
+}
+
+class AtInput : public MemoryInput {
+  public:
+    explicit AtInput(std::string_view data) : MemoryInput(data), data_(data) {}
+    Result<size_t> readAt(uint64_t offset, void* buf, size_t n) override {
+        if (offset >= data_.size()) return size_t(0);
+        const size_t k = std::min(n, size_t(data_.size() - offset));
+        std::memcpy(buf, data_.data() + offset, k);
+        return k;
+    }
+
+  private:
+    std::string_view data_;
+};
+
+TEST(HashingInput, ReadsAtTheEndOfWhatWasReadGoOnTheDigest) {
+    const std::string bytes = "0123456789";
+    AtInput inner(bytes);
+    HashingInput in(inner);
+    char buf[4];
+    ASSERT_TRUE(in.readAt(0, buf, 4).ok());
+    ASSERT_TRUE(in.readAt(4, buf, 4).ok());
+    ASSERT_TRUE(in.readAt(8, buf, 4).ok());
+    EXPECT_EQ(in.bytes(), 10u);
+    EXPECT_EQ(in.hex(), sha256Hex(bytes));
+}
+
+TEST(HashingInput, AReadElsewhereSpoilsTheDigest) {
+    const std::string bytes = "0123456789";
+    for (uint64_t at : {uint64_t(0), uint64_t(6)}) {  // again, or past a gap
+        AtInput inner(bytes);
+        HashingInput in(inner);
+        char buf[4];
+        ASSERT_TRUE(in.readAt(0, buf, 4).ok());
+        auto got = in.readAt(at, buf, 4);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(std::string(buf, *got), bytes.substr(at, 4));  // the read itself is whole
+        EXPECT_EQ(in.hex(), "") << at;
+    }
 }
 
 }  // namespace
