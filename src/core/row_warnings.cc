@@ -8,7 +8,7 @@ namespace qm {
 namespace {
 
 // One string of the sorted pass: a literal row's left text that may shadow
-// later rows, or the part of a row that an earlier literal row may shadow.
+// later rows, or the bytes of a row that an earlier literal row may shadow.
 struct Item {
     std::string_view text;
     int64_t row = 0;  // 0-based

@@ -9,7 +9,7 @@
 namespace qm {
 
 // A path's bytes as report text: valid UTF-8 passes unchanged, except a
-// backslash, written \x5C; every byte that is no part of valid UTF-8 is
+// backslash, written \x5C; every byte outside a valid UTF-8 sequence is
 // written \xHH (upper-case hex). So the text is valid UTF-8 whatever the
 // bytes, and reportPathBytes gives them back.
 std::string reportPathText(std::string_view bytes);
