@@ -129,15 +129,15 @@ std::string leakLine(const LeakRecord& r) {
     return line(j);
 }
 
-const char* runOutcomeName(RunOutcome outcome) {
+const char* reportOutcomeName(ReportOutcome outcome) {
     switch (outcome) {
-        case RunOutcome::Done:
+        case ReportOutcome::Done:
             return "done";
-        case RunOutcome::Failed:
+        case ReportOutcome::Failed:
             return "failed";
-        case RunOutcome::Interrupted:
+        case ReportOutcome::Interrupted:
             return "interrupted";
-        case RunOutcome::Fatal:
+        case ReportOutcome::Fatal:
             return "fatal";
     }
     return "";
@@ -153,7 +153,7 @@ std::string summaryLine(const SummaryRecord& r) {
     j["failed"] = r.failed;
     j["hits"] = r.hits;
     j["leaks"] = r.leaks;
-    j["outcome"] = runOutcomeName(r.outcome);
+    j["outcome"] = reportOutcomeName(r.outcome);
     j["exit"] = r.exitCode;
     // Whole milliseconds; a duration that is no number reads 0.
     j["seconds"] = std::isfinite(r.seconds) ? std::round(r.seconds * 1000) / 1000 : 0.0;

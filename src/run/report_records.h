@@ -80,16 +80,16 @@ struct LeakRecord {
 };
 std::string leakLine(const LeakRecord& r);
 
-enum class RunOutcome { Done, Failed, Interrupted, Fatal };
+enum class ReportOutcome { Done, Failed, Interrupted, Fatal };
 // "done", "failed", "interrupted", "fatal"
-const char* runOutcomeName(RunOutcome outcome);
+const char* reportOutcomeName(ReportOutcome outcome);
 
 // {"type":"summary","scanned":..,"skipped":..,"copied":..,"transformed":..,
 //  "failed":..,"hits":..,"leaks":..,"outcome":..,"exit":..,"seconds":..}
 struct SummaryRecord {
     uint64_t scanned = 0, skipped = 0, copied = 0, transformed = 0, failed = 0;
     uint64_t hits = 0, leaks = 0;
-    RunOutcome outcome = RunOutcome::Done;
+    ReportOutcome outcome = ReportOutcome::Done;
     int exitCode = 0;
     double seconds = 0;  // written to the millisecond
 };

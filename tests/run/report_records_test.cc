@@ -137,7 +137,7 @@ TEST(ReportRecords, SummaryLines) {
     s.failed = 1;
     s.hits = uint64_t(3) << 33;
     s.leaks = 2;
-    s.outcome = RunOutcome::Failed;
+    s.outcome = ReportOutcome::Failed;
     s.exitCode = 1;
     s.seconds = 12.3456;
     EXPECT_EQ(
@@ -145,14 +145,14 @@ TEST(ReportRecords, SummaryLines) {
         R"({"type":"summary","scanned":10,"skipped":1,"copied":4,"transformed":4,)"
         R"("failed":1,"hits":25769803776,"leaks":2,"outcome":"failed","exit":1,"seconds":12.346})");
     const struct {
-        RunOutcome outcome;
+        ReportOutcome outcome;
         double seconds;
         const char* tail;
     } cases[] = {
-        {RunOutcome::Done, 0, R"("outcome":"done","exit":0,"seconds":0.0})"},
-        {RunOutcome::Interrupted, 2, R"("outcome":"interrupted","exit":0,"seconds":2.0})"},
-        {RunOutcome::Fatal, 0.0004, R"("outcome":"fatal","exit":0,"seconds":0.0})"},
-        {RunOutcome::Done, 1.5, R"("outcome":"done","exit":0,"seconds":1.5})"},
+        {ReportOutcome::Done, 0, R"("outcome":"done","exit":0,"seconds":0.0})"},
+        {ReportOutcome::Interrupted, 2, R"("outcome":"interrupted","exit":0,"seconds":2.0})"},
+        {ReportOutcome::Fatal, 0.0004, R"("outcome":"fatal","exit":0,"seconds":0.0})"},
+        {ReportOutcome::Done, 1.5, R"("outcome":"done","exit":0,"seconds":1.5})"},
     };
     for (const auto& c : cases) {
         SummaryRecord r;
