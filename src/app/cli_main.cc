@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     const qm::Environment env = qm::processEnvironment();
     qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
-    qm::ProgramSession program(view, env, args.jobs);
+    qm::ProgramSession program(view, env, args.jobs, args.proofs);
     qm::Session& s = program.s;
     view.attach(s);
 

@@ -32,6 +32,17 @@ struct RunFailure {
     std::string cause;
 };
 
+// What a run proves of its copy, asked for on the command line; all off
+// unless asked for.
+struct ProofOptions {
+    std::string reportPath;   // --report: the run report, JSON Lines
+    bool dryRun = false;      // --dry-run: nothing is written but the report
+    bool verify = false;      // --verify: the target is searched for the list's texts
+    bool verifyOnly = false;  // --verify-only: no run, the check alone
+};
+
+class RunReport;
+
 // What the run is asked to do.
 struct RunRequest {
     std::string source;                      // Text1(0): a file or a folder
@@ -46,6 +57,7 @@ struct RunRequest {
     FileTime armedAt;         // files changed at or after it are left alone
     std::string listFile;     // for the log's summary
     std::string initFile;     // for the log's summary
+    ProofOptions proofs;
 };
 
 // Where the program keeps its files, and how it names paths.
@@ -75,6 +87,10 @@ struct Run {
     Clock& clock() const { return clock_; }
     const Engine& engine() const { return engine_; }
     RunView& view() const { return view_; }
+
+    // The run report, when one is asked for: given by the caller, which
+    // opens and finishes it.
+    RunReport* report = nullptr;
 
     // The one stop of a run: Exit, a stop signal, or a condition that ends the
     // program (a full disk, "Errors occurred."). Checked between steps; the

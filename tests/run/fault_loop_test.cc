@@ -239,6 +239,10 @@ class FaultLoop : public ::testing::Test {
             case RunOutcome::TargetDeclined:
                 ADD_FAILURE() << "nobody declined";
                 break;
+            case RunOutcome::ReportRefused:
+            case RunOutcome::CompletedWithLeaks:
+                ADD_FAILURE() << "no report, no leak check";
+                break;
         }
         if (s.run->N_Failures > base.failures || s.run->fatalCondition) {
             EXPECT_FALSE(faults.empty()) << "a failure without a fault";

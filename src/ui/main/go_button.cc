@@ -7,7 +7,9 @@
 #include "run/failures.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
+#include "run/report_steps.h"
 #include "run/run.h"
+#include "run/run_report.h"
 #include "run/single_file_run.h"
 #include "ui/main/main_window_logic.h"
 #include "ui/session.h"
@@ -196,6 +198,7 @@ RunRequest runRequestOf(const Session& s) {
     q.logStatus = s.main.LogStatus;
     q.armedAt = s.main.StartTime;
     q.listFile = s.editor.SubstitutieFile;
+    q.proofs = s.startUp.proofs;
     q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
                                         : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;
@@ -216,8 +219,33 @@ Run& newRun(Session& s) {
 RunOutcome cmdGo_Click(Session& s) {
     Run& r = newRun(s);
     s.main.Log_SET = r.Log_SET;
+    const int64_t started = s.clock().runTimeNanos();
+    // The report is opened before anything is made: a run that can't be
+    // proved is not made.
+    std::unique_ptr<RunReport> report;
+    if (const std::string& path = r.request.proofs.reportPath; !path.empty()) {
+        auto opened =
+            openRunReport(s.reportDisk(), r, s.editor.table, s.lists.gJoker, s.editor.lineWarnings);
+        if (!opened) {
+            messageBox(r, reportFailureText(path, opened.error()), Buttons::Ok, Icon::Critical);
+            giveControlsBack(s);
+            return RunOutcome::ReportRefused;
+        }
+        report = std::move(*opened);
+        r.report = report.get();
+    }
     startRun(s, r);
-    const RunOutcome outcome = goOn(s, r);
+    RunOutcome outcome = goOn(s, r);
+    if (report) {
+        const double seconds = double(s.clock().runTimeNanos() - started) / 1e9;
+        const Status written = finishRunReport(*report, r, outcome, seconds);
+        r.report = nullptr;
+        if (!written) {
+            messageBox(r, reportFailureText(report->path(), written.error()), Buttons::Ok,
+                       Icon::Critical);
+            if (outcome == RunOutcome::Completed) outcome = RunOutcome::CompletedWithFailures;
+        }
+    }
     s.main.ProgressBar1 = r.ProgressBar1;
     return outcome;
 }
