@@ -44,6 +44,20 @@ RunOutcome endProgram(Session& s) {
     return RunOutcome::Ended;
 }
 
+// A list that replaces nothing makes plain copies: with a user at the window
+// that is asked first, since the copy is then no anonymised one. False when
+// the user says no; the controls are given back.
+bool goOnWithoutRows(Session& s) {
+    if (unattended(s) || holdsUsableRow(s.editor.table)) return true;
+    const std::string& list = s.editor.SubstitutieFile;
+    const Answer a = s.view().ask("The replacement list " + (list.empty() ? "(none)" : list) +
+                                      " holds no rows: files will be copied unchanged. Go on?",
+                                  Buttons::YesNo);
+    if (a == Answer::Yes) return true;
+    giveControlsBack(s);
+    return false;
+}
+
 // Missing or empty target: asks, or creates it unattended. Returns false when
 // the run does not happen, with outcome set.
 bool ensureTarget(Session& s, Run& r, RunOutcome& outcome) {
@@ -97,6 +111,7 @@ RunOutcome runSingleFile(Session& s, Run& r) {
         return RunOutcome::CompletedWithFailures;
     }
     if (std::string fs = (*opened)->pseudoFileSystem(); !fs.empty()) return refuseSource(s, r, fs);
+    if (!goOnWithoutRows(s)) return RunOutcome::RunDeclined;
     RunOutcome outcome = RunOutcome::Completed;
     if (r.request.target.empty() && !ensureTarget(s, r, outcome)) return outcome;
     ScanSingleFile(r, r.engine(), source, r.request.target);
@@ -141,6 +156,7 @@ RunOutcome runFolders(Session& s, Run& r) {
         if (std::string fs = (*sourceRoot)->pseudoFileSystem(); !fs.empty())
             return refuseSource(s, r, fs);
     }
+    if (!goOnWithoutRows(s)) return RunOutcome::RunDeclined;
     RunOutcome outcome = RunOutcome::Completed;
     if (!ensureTarget(s, r, outcome)) return outcome;
 
@@ -217,18 +233,6 @@ Run& newRun(Session& s) {
 }
 
 RunOutcome cmdGo_Click(Session& s) {
-    // A list that replaces nothing makes plain copies: asked first, since the
-    // copy is then no anonymised one.
-    if (!unattended(s) && !holdsUsableRow(s.editor.table)) {
-        const std::string& list = s.editor.SubstitutieFile;
-        const Answer a = s.view().ask("The replacement list " + (list.empty() ? "(none)" : list) +
-                                          " holds no rows: files will be copied unchanged. Go on?",
-                                      Buttons::YesNo);
-        if (a != Answer::Yes) {
-            giveControlsBack(s);
-            return RunOutcome::RunDeclined;
-        }
-    }
     Run& r = newRun(s);
     s.main.Log_SET = r.Log_SET;
     const int64_t started = s.clock().runTimeNanos();
