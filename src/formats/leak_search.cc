@@ -1,0 +1,236 @@
+#include "formats/leak_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace qm {
+
+namespace {
+
+// A window's folded text is searched in parts of at least this many bytes, so
+// a file full of changed characters keeps a bounded buffer.
+constexpr uint64_t kWindowPart = 64 << 10;
+
+uint8_t lowerAscii(uint8_t b) {
+    return b >= 'A' && b <= 'Z' ? uint8_t(b + 32) : b;
+}
+
+bool findingBefore(const LeakFinding& a, const LeakFinding& b) {
+    return std::tie(a.offset, a.row, a.form) < std::tie(b.offset, b.row, b.form);
+}
+
+}  // namespace
+
+LeakSearcher::LeakSearcher(std::vector<LeakNeedle> needles) : needles_(std::move(needles)) {
+    std::vector<std::string_view> patterns;
+    size_t longestFolded = 0;
+    for (const LeakNeedle& needle : needles_) {
+        patterns.push_back(needle.bytes);
+        longest_ = std::max(longest_, needle.bytes.size());
+        if (needle.folded()) {
+            anyFolded_ = true;
+            longestFolded = std::max(longestFolded, needle.bytes.size());
+        }
+    }
+    automaton_ = LeakAutomaton(patterns);
+    reach_ = 3 * longestFolded + 8;
+}
+
+LeakScan::LeakScan(const LeakSearcher& searcher, size_t limit)
+    : s_(searcher), limit_(limit), state_(searcher.automaton_.start()) {}
+
+Utf8Char LeakScan::charAt(uint64_t offset) const {
+    Utf8Char c = decodeUtf8(at(offset), end() - offset);
+    if (c.length == 0) return {*at(offset), 1, false};
+    return c;
+}
+
+// The first byte of the character that holds the byte at offset.
+uint64_t LeakScan::charStart(uint64_t offset) const {
+    if (offset >= end() || !isUtf8Continuation(*at(offset))) return offset;
+    for (uint64_t k = 1; k <= 3 && offset - k >= base_; ++k) {
+        if (isUtf8Continuation(*at(offset - k))) continue;
+        Utf8Char c = charAt(offset - k);
+        return c.valid && c.length > k ? offset - k : offset;
+    }
+    return offset;
+}
+
+void LeakScan::feed(std::string_view bytes) {
+    if (full() || finished_) return;
+    // Keep what a needle ending in the new bytes, a character cut at the end or
+    // an open window still needs.
+    const uint64_t history = std::max<uint64_t>(s_.longest_, s_.reach_ + 8);
+    uint64_t keep = end() > history ? end() - history : 0;
+    keep = std::min(keep, detected_);
+    if (windowOpen_) keep = std::min(keep, windowFrom_);
+    keep = std::max(keep, base_);
+    buf_.erase(buf_.begin(), buf_.begin() + ptrdiff_t(keep - base_));
+    base_ = keep;
+
+    const size_t old = buf_.size();
+    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+    state_ = s_.automaton_.run(state_, buf_.data() + old, bytes.size(), [&](uint32_t k, size_t i) {
+        const LeakNeedle& needle = s_.needles_[k];
+        const size_t first = old + i + 1 - needle.bytes.size();
+        if (!needle.folded() &&
+            std::memcmp(buf_.data() + first, needle.bytes.data(), needle.bytes.size()) != 0)
+            return;
+        pending_.push_back({base_ + first, needle.row, needle.form});
+    });
+    detectChanges();
+    advanceWindow();
+
+    uint64_t frontier = end() + 1 > s_.longest_ ? end() + 1 - s_.longest_ : 0;
+    if (s_.anyFolded_) {
+        uint64_t reach = s_.reach_ + 3;
+        frontier = std::min(frontier, windowOpen_         ? windowFrom_
+                                      : detected_ > reach ? detected_ - reach
+                                                          : 0);
+    }
+    release(frontier);
+}
+
+void LeakScan::finish() {
+    if (full() || finished_) return;
+    finished_ = true;
+    detectChanges();
+    advanceWindow();
+    release(UINT64_MAX);
+}
+
+// Finds the non-ASCII characters that folding changes; ASCII case is the
+// automaton's own.
+void LeakScan::detectChanges() {
+    if (!s_.anyFolded_) {
+        detected_ = end();
+        return;
+    }
+    uint64_t pos = detected_;
+    const uint64_t stop = end();
+    while (pos < stop) {
+        const uint8_t* p = at(pos);
+        const size_t left = size_t(stop - pos);
+        size_t k = 0;
+        for (uint64_t w; k + 8 <= left; k += 8) {
+            std::memcpy(&w, p + k, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
+        while (k < left && p[k] < 0x80) ++k;
+        pos += k;
+        if (pos >= stop) break;
+        Utf8Char c = decodeUtf8(at(pos), size_t(stop - pos));
+        if (c.length == 0) {
+            if (!finished_) break;  // the rest of it comes with the next bytes
+            c = {*at(pos), 1, false};
+        }
+        if (c.valid && s_.fold_.changes(c.cp)) addChange(pos, c.length);
+        pos += c.length;
+    }
+    detected_ = pos;
+}
+
+void LeakScan::addChange(uint64_t offset, size_t length) {
+    uint64_t from = offset > s_.reach_ ? offset - s_.reach_ : 0;
+    from = charStart(std::max(from, base_));
+    const uint64_t to = offset + length + s_.reach_;
+    if (windowOpen_ && from <= windowTo_) {
+        windowTo_ = std::max(windowTo_, to);
+        return;
+    }
+    if (windowOpen_) foldedPass(windowFrom_, charStart(windowTo_));
+    windowOpen_ = true;
+    windowFrom_ = from;
+    windowTo_ = to;
+}
+
+void LeakScan::advanceWindow() {
+    if (!windowOpen_) return;
+    if (finished_) {
+        foldedPass(windowFrom_, std::min(charStart(windowTo_), end()));
+        windowOpen_ = false;
+        return;
+    }
+    // A later change can only open a window of its own.
+    if (windowTo_ + s_.reach_ + 3 < detected_) {
+        foldedPass(windowFrom_, charStart(windowTo_));
+        windowOpen_ = false;
+        return;
+    }
+    // A long window: search what is there, and go on from far enough back for
+    // a match across the cut.
+    const uint64_t upTo = windowTo_ < detected_ ? charStart(windowTo_) : detected_;
+    if (upTo > windowFrom_ + s_.reach_ + kWindowPart) {
+        foldedPass(windowFrom_, upTo);
+        windowFrom_ = charStart(upTo - s_.reach_);
+    }
+}
+
+// Searches the bytes from..to (whole characters) folded, for case needles.
+void LeakScan::foldedPass(uint64_t from, uint64_t to) {
+    folded_.clear();
+    source_.clear();
+    for (uint64_t pos = from; pos < to;) {
+        Utf8Char c = decodeUtf8(at(pos), size_t(to - pos));
+        if (!c.valid) c = {*at(pos), 1, false};
+        if (c.cp < 0x80 && c.valid)
+            folded_.push_back(lowerAscii(uint8_t(c.cp)));
+        else if (c.valid && s_.fold_.changes(c.cp))
+            s_.fold_.appendFold(c.cp, folded_);
+        else
+            folded_.insert(folded_.end(), at(pos), at(pos) + c.length);
+        source_.resize(folded_.size(), uint32_t(pos - from));
+        pos += c.length;
+    }
+    const size_t n = folded_.size();
+    s_.automaton_.run(s_.automaton_.start(), folded_.data(), n, [&](uint32_t k, size_t i) {
+        const LeakNeedle& needle = s_.needles_[k];
+        if (!needle.folded()) return;
+        const size_t first = i + 1 - needle.bytes.size();
+        if (first > 0 && source_[first] == source_[first - 1]) return;  // inside a character
+        if (i + 1 < n && source_[i + 1] == source_[i]) return;
+        pending_.push_back({from + source_[first], needle.row, needle.form});
+    });
+}
+
+// Moves the findings before `before` into the final list: sorted, one per row
+// and offset.
+void LeakScan::release(uint64_t before) {
+    if (pending_.empty()) return;
+    std::sort(pending_.begin(), pending_.end(), findingBefore);
+    size_t moved = 0;
+    for (; moved < pending_.size() && pending_[moved].offset < before && !full(); ++moved) {
+        const LeakFinding& f = pending_[moved];
+        if (!final_.empty() && final_.back().offset == f.offset && final_.back().row == f.row)
+            continue;
+        final_.push_back(f);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(moved));
+}
+
+Result<LeakReport> checkLeaks(const LeakSearcher& searcher, InputFile& file,
+                              const LeakCheckOptions& options) {
+    LeakScan scan(searcher, options.limit);
+    std::vector<char> block(std::max<size_t>(options.blockSize, 1));
+    while (!scan.full()) {
+        Result<size_t> n = file.read(block.data(), block.size());
+        if (!n) return n.error();
+        if (*n == 0) break;
+        scan.feed(std::string_view(block.data(), *n));
+    }
+    scan.finish();
+    return LeakReport{scan.findings(), scan.full()};
+}
+
+LeakReport checkLeaks(const LeakSearcher& searcher, std::string_view bytes,
+                      const LeakCheckOptions& options) {
+    LeakScan scan(searcher, options.limit);
+    const size_t block = std::max<size_t>(options.blockSize, 1);
+    for (size_t at = 0; at < bytes.size() && !scan.full(); at += block)
+        scan.feed(bytes.substr(at, block));
+    scan.finish();
+    return LeakReport{scan.findings(), scan.full()};
+}
+
+}  // namespace qm
