@@ -58,10 +58,10 @@ std::optional<std::string> toNfd(const icu::UnicodeString& text) {
 }
 
 void addNeedle(std::vector<LeakNeedle>& out, size_t rowStart, uint32_t row, LeakForm form,
-               std::string bytes) {
-    LeakNeedle needle{row, form, std::move(bytes)};
+               std::string bytes, LeakMatch match = LeakMatch::Bytes) {
+    LeakNeedle needle{row, form, std::move(bytes), match};
     for (size_t i = rowStart; i < out.size(); ++i)
-        if (out[i].folded() == needle.folded() && out[i].bytes == needle.bytes) return;
+        if (out[i].match == needle.match && out[i].bytes == needle.bytes) return;
     out.push_back(std::move(needle));
 }
 
@@ -103,15 +103,18 @@ std::vector<LeakNeedle> leakNeedles(const std::vector<LeakRow>& rows) {
         // Added from the most exact form on, so a later equal one is the one dropped.
         addNeedle(out, start, row, LeakForm::Exact, std::string(text));
         if (!isValidUtf8(text)) {
-            addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(text));
+            std::string lower(text);
+            for (char& c : lower)
+                if (c >= 'A' && c <= 'Z') c = char(c + 32);
+            addNeedle(out, start, row, LeakForm::Case, lower, LeakMatch::AsciiCase);
             continue;
         }
         icu::UnicodeString unicode =
             icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
         std::optional<std::string> nfd = toNfd(unicode);
         if (nfd) addNeedle(out, start, row, LeakForm::Nfd, *nfd);
-        addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(text));
-        if (nfd) addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(*nfd));
+        addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(text), LeakMatch::Folded);
+        if (nfd) addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(*nfd), LeakMatch::Folded);
         if (std::optional<std::string> cp1252 = toWindows1252(unicode))
             addNeedle(out, start, row, LeakForm::Cp1252, *cp1252);
         addNeedle(out, start, row, LeakForm::Utf16le, utf16Bytes(unicode, false));

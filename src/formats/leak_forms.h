@@ -39,22 +39,29 @@ inline constexpr size_t kMinLeakPrefix = 3;
 // (empty otherwise, as for an empty left text).
 std::string_view leakSearchText(const LeakRow& row);
 
+// How a needle's bytes are compared with a file's.
+enum class LeakMatch : uint8_t {
+    Bytes,      // byte for byte
+    Folded,     // with the file's text folded (foldCaseUtf8), on whole characters
+    AsciiCase,  // byte for byte but for the case of A-Z: a case needle of text
+                // that is no UTF-8, which can't be folded as Unicode
+};
+
 struct LeakNeedle {
     uint32_t row = 0;  // 1-based row of the list
     LeakForm form = LeakForm::Exact;
-    std::string bytes;  // never empty
-    // A case needle is folded (foldCaseUtf8) and is compared with the file's
-    // text folded the same way; every other needle with the file's bytes.
-    bool folded() const { return form == LeakForm::Case; }
+    std::string bytes;  // never empty; folded or lower case for a case needle
+    LeakMatch match = LeakMatch::Bytes;
     bool operator==(const LeakNeedle&) const = default;
 };
 
 // The needles of all rows, by row and then form. A row that is no valid UTF-8
-// gets only its exact and case needles. Of two needles of a row compared with
-// the same bytes and equal, only the more exact one is kept; a case needle may
-// hold the exact bytes (a row in lower case) and still find other cases. A
-// row's NFD text folded is a second case needle when it differs from the row
-// folded, so an upper-case decomposed text is found too.
+// gets only its exact needle and a case needle matched AsciiCase. Of two
+// needles of a row that are compared alike and hold the same bytes, only the
+// more exact one is kept; a case needle may hold the exact bytes (a row in
+// lower case) and still find other cases. A row's NFD text folded is a second
+// case needle when it differs from the row folded, so an upper-case decomposed
+// text is found too.
 std::vector<LeakNeedle> leakNeedles(const std::vector<LeakRow>& rows);
 
 }  // namespace qm

@@ -8,9 +8,10 @@ namespace qm {
 
 namespace {
 
-// A window's folded text is searched in parts of at least this many bytes, so
-// a file full of changed characters keeps a bounded buffer.
-constexpr uint64_t kWindowPart = 64 << 10;
+// A long window's folded text is searched in parts of at least this many bytes
+// (and twice the reach), so a file full of changed characters keeps a bounded
+// buffer and its findings don't wait long.
+constexpr uint64_t kWindowPart = 4 << 10;
 
 uint8_t lowerAscii(uint8_t b) {
     return b >= 'A' && b <= 'Z' ? uint8_t(b + 32) : b;
@@ -28,7 +29,7 @@ LeakSearcher::LeakSearcher(std::vector<LeakNeedle> needles) : needles_(std::move
     for (const LeakNeedle& needle : needles_) {
         patterns.push_back(needle.bytes);
         longest_ = std::max(longest_, needle.bytes.size());
-        if (needle.folded()) {
+        if (needle.match == LeakMatch::Folded) {
             anyFolded_ = true;
             longestFolded = std::max(longestFolded, needle.bytes.size());
         }
@@ -74,10 +75,10 @@ void LeakScan::feed(std::string_view bytes) {
     state_ = s_.automaton_.run(state_, buf_.data() + old, bytes.size(), [&](uint32_t k, size_t i) {
         const LeakNeedle& needle = s_.needles_[k];
         const size_t first = old + i + 1 - needle.bytes.size();
-        if (!needle.folded() &&
+        if (needle.match == LeakMatch::Bytes &&
             std::memcmp(buf_.data() + first, needle.bytes.data(), needle.bytes.size()) != 0)
             return;
-        pending_.push_back({base_ + first, needle.row, needle.form});
+        addPending({base_ + first, needle.row, needle.form});
     });
     detectChanges();
     advanceWindow();
@@ -161,7 +162,7 @@ void LeakScan::advanceWindow() {
     // A long window: search what is there, and go on from far enough back for
     // a match across the cut.
     const uint64_t upTo = windowTo_ < detected_ ? charStart(windowTo_) : detected_;
-    if (upTo > windowFrom_ + s_.reach_ + kWindowPart) {
+    if (upTo > windowFrom_ + 3 * s_.reach_ + kWindowPart) {
         foldedPass(windowFrom_, upTo);
         windowFrom_ = charStart(upTo - s_.reach_);
     }
@@ -186,18 +187,23 @@ void LeakScan::foldedPass(uint64_t from, uint64_t to) {
     const size_t n = folded_.size();
     s_.automaton_.run(s_.automaton_.start(), folded_.data(), n, [&](uint32_t k, size_t i) {
         const LeakNeedle& needle = s_.needles_[k];
-        if (!needle.folded()) return;
+        if (needle.match != LeakMatch::Folded) return;
         const size_t first = i + 1 - needle.bytes.size();
         if (first > 0 && source_[first] == source_[first - 1]) return;  // inside a character
         if (i + 1 < n && source_[i + 1] == source_[i]) return;
-        pending_.push_back({from + source_[first], needle.row, needle.form});
+        addPending({from + source_[first], needle.row, needle.form});
     });
 }
 
 // Moves the findings before `before` into the final list: sorted, one per row
 // and offset.
+void LeakScan::addPending(const LeakFinding& finding) {
+    pending_.push_back(finding);
+    pendingFirst_ = std::min(pendingFirst_, finding.offset);
+}
+
 void LeakScan::release(uint64_t before) {
-    if (pending_.empty()) return;
+    if (pendingFirst_ >= before) return;
     std::sort(pending_.begin(), pending_.end(), findingBefore);
     size_t moved = 0;
     for (; moved < pending_.size() && pending_[moved].offset < before && !full(); ++moved) {
@@ -207,6 +213,7 @@ void LeakScan::release(uint64_t before) {
         final_.push_back(f);
     }
     pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(moved));
+    pendingFirst_ = pending_.empty() ? UINT64_MAX : pending_.front().offset;
 }
 
 Result<LeakReport> checkLeaks(const LeakSearcher& searcher, InputFile& file,

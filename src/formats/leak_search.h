@@ -80,6 +80,7 @@ class LeakScan {
     void addChange(uint64_t offset, size_t length);
     void advanceWindow();
     void foldedPass(uint64_t from, uint64_t to);
+    void addPending(const LeakFinding& finding);
     void release(uint64_t before);
 
     const LeakSearcher& s_;
@@ -92,8 +93,9 @@ class LeakScan {
     uint64_t windowFrom_ = 0, windowTo_ = 0;  // still to be searched folded
     bool finished_ = false;
     std::vector<LeakFinding> pending_, final_;
-    std::vector<uint8_t> folded_;   // a window's folded text
-    std::vector<uint32_t> source_;  // per folded byte: its character's offset in the window
+    uint64_t pendingFirst_ = UINT64_MAX;  // the lowest offset in pending_
+    std::vector<uint8_t> folded_;         // a window's folded text
+    std::vector<uint32_t> source_;        // per folded byte: its character's offset in the window
 };
 
 struct LeakCheckOptions {

@@ -5,6 +5,12 @@
 #include "formats/leak_fold.h"
 
 namespace qm {
+
+void PrintTo(const LeakNeedle& n, std::ostream* os) {
+    *os << "{row " << n.row << ", " << leakFormName(n.form) << ", "
+        << ::testing::PrintToString(n.bytes) << ", match " << int(n.match) << "}";
+}
+
 namespace {
 
 using F = LeakForm;
@@ -41,8 +47,8 @@ TEST(LeakForms, EveryFormOfANameWithADiaeresis) {
     std::vector<LeakNeedle> expected = {
         {1, F::Exact, "Zo\xC3\xAB Janssen"},
         {1, F::Nfd, "Zoe\xCC\x88 Janssen"},
-        {1, F::Case, "zo\xC3\xAB janssen"},
-        {1, F::Case, "zoe\xCC\x88 janssen"},
+        {1, F::Case, "zo\xC3\xAB janssen", LeakMatch::Folded},
+        {1, F::Case, "zoe\xCC\x88 janssen", LeakMatch::Folded},
         {1, F::Cp1252, "Zo\xEB Janssen"},
         {1, F::Utf16le, "Z\0o\0\xEB\0 \0J\0a\0n\0s\0s\0e\0n\0"s},
         {1, F::Utf16be, "\0Z\0o\0\xEB\0 \0J\0a\0n\0s\0s\0e\0n"s},
@@ -53,7 +59,7 @@ TEST(LeakForms, EveryFormOfANameWithADiaeresis) {
 TEST(LeakForms, AnAsciiNameDropsTheFormsEqualToItsBytes) {
     std::vector<LeakNeedle> expected = {
         {1, F::Exact, "Jan de Vries"},
-        {1, F::Case, "jan de vries"},
+        {1, F::Case, "jan de vries", LeakMatch::Folded},
         {1, F::Utf16le, utf16le("Jan de Vries")},
         {1, F::Utf16be, utf16be("Jan de Vries")},
     };
@@ -63,7 +69,7 @@ TEST(LeakForms, AnAsciiNameDropsTheFormsEqualToItsBytes) {
 TEST(LeakForms, ALowerCaseRowKeepsItsCaseNeedle) {
     // Equal bytes, but compared with the file folded: it still finds "JAN".
     std::vector<LeakNeedle> expected = {{1, F::Exact, "jan"},
-                                        {1, F::Case, "jan"},
+                                        {1, F::Case, "jan", LeakMatch::Folded},
                                         {1, F::Utf16le, utf16le("jan")},
                                         {1, F::Utf16be, utf16be("jan")}};
     EXPECT_EQ(leakNeedles({row("jan")}), expected);
@@ -107,9 +113,10 @@ TEST(LeakForms, Windows1252OnlyWhereTheTextCanBeWritten) {
     EXPECT_TRUE(cp1252("Jan").empty());            // the same bytes as the row
 }
 
-TEST(LeakForms, ARowThatIsNoUtf8GetsExactAndCaseOnly) {
-    std::vector<LeakNeedle> expected = {{1, F::Exact, "Caf\xE9"}, {1, F::Case, "caf\xE9"}};
-    EXPECT_EQ(leakNeedles({row("Caf\xE9")}), expected);
+TEST(LeakForms, ARowThatIsNoUtf8GetsExactAndAsciiCaseOnly) {
+    std::vector<LeakNeedle> expected = {{1, F::Exact, "CAF\xC9"},
+                                        {1, F::Case, "caf\xC9", LeakMatch::AsciiCase}};
+    EXPECT_EQ(leakNeedles({row("CAF\xC9")}), expected);
 }
 
 TEST(LeakForms, WhatIsSearchedOfARow) {

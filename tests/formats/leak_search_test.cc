@@ -41,12 +41,16 @@ std::string utf16be(std::string_view ascii) {
     return out;
 }
 
-std::vector<LeakFinding> search(const std::vector<LeakRow>& rows, std::string_view text,
+std::vector<LeakFinding> search(const LeakSearcher& searcher, std::string_view text,
                                 size_t blockSize = 1 << 16) {
-    LeakSearcher searcher(leakNeedles(rows));
     LeakCheckOptions options;
     options.blockSize = blockSize;
     return checkLeaks(searcher, text, options).findings;
+}
+
+std::vector<LeakFinding> search(const std::vector<LeakRow>& rows, std::string_view text,
+                                size_t blockSize = 1 << 16) {
+    return search(LeakSearcher(leakNeedles(rows)), text, blockSize);
 }
 
 // Block sizes that cut every needle somewhere, and one that holds it all.
@@ -166,10 +170,12 @@ TEST(LeakSearch, CaseMatchesFollowFullFolding) {
          {}},
         {"strass", "STRA\xC3\x9F", {{0, 1, F::Case}}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        LeakSearcher searcher(leakNeedles({row(c.row)}));
         for (size_t block : kBlockSizes)
-            EXPECT_EQ(search({row(c.row)}, c.text, block), c.expected)
+            EXPECT_EQ(search(searcher, c.text, block), c.expected)
                 << c.row << " in " << c.text << ", block " << block;
+    }
 }
 
 TEST(LeakSearch, ChangedCharactersFarApartAndCloseTogether) {
