@@ -27,7 +27,7 @@ LeakAutomaton::LeakAutomaton(const std::vector<std::string_view>& patterns, size
     for (int b = 0; b < 256; ++b)
         if (used[b] && !(b >= 'A' && b <= 'Z')) classes_[b] = uint8_t(classCount++);
     for (int b = 'A'; b <= 'Z'; ++b) classes_[b] = classes_[b + 32];
-    stride_ = (classCount + 1) & ~1u;
+    stride_ = (classCount + 2) & ~1u;
 
     std::vector<TrieNode> trie(1);
     for (uint32_t k = 0; k < patterns.size(); ++k) {
@@ -104,11 +104,11 @@ LeakAutomaton::LeakAutomaton(const std::vector<std::string_view>& patterns, size
     }
     dense_.assign(size_t(denseEnd_), 0);
     for (uint32_t s = 0; s < denseStates_; ++s)
-        for (uint32_t c = 0; c < stride_; ++c) {
+        for (uint32_t c = 0; c + 1 < stride_; ++c) {
             uint32_t next = child(s, uint8_t(c));
-            dense_[s * stride_ + c] = next != kNone ? codes_[next]
-                                      : s == 0      ? codes_[0]
-                                                    : dense_[fail_[s] * stride_ + c];
+            dense_[codes_[s] + c] = next != kNone ? codes_[next]
+                                    : s == 0      ? codes_[0]
+                                                  : dense_[codes_[fail_[s]] + c];
         }
 }
 
@@ -119,7 +119,7 @@ LeakAutomaton::State LeakAutomaton::sparseStep(uint32_t at, uint8_t c) const {
             if (edges_[e].cls == c) return codes_[edges_[e].to];
         s = fail_[s];
     }
-    return dense_[s * stride_ + c];
+    return dense_[codes_[s] + c];
 }
 
 }  // namespace qm

@@ -71,15 +71,18 @@ void LeakScan::feed(std::string_view bytes) {
     base_ = keep;
 
     const size_t old = buf_.size();
-    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
-    state_ = s_.automaton_.run(state_, buf_.data() + old, bytes.size(), [&](uint32_t k, size_t i) {
-        const LeakNeedle& needle = s_.needles_[k];
-        const size_t first = old + i + 1 - needle.bytes.size();
-        if (needle.match == LeakMatch::Bytes &&
-            std::memcmp(buf_.data() + first, needle.bytes.data(), needle.bytes.size()) != 0)
-            return;
-        addPending({base_ + first, needle.row, needle.form});
-    });
+    buf_.resize(old + bytes.size());
+    if (!bytes.empty()) std::memcpy(buf_.data() + old, bytes.data(), bytes.size());
+    // Findings come out of order from here; release() sorts them.
+    state_ = s_.automaton_.runSideBySide(
+        state_, buf_.data() + old, bytes.size(), warmUp(), old, [&](uint32_t k, size_t i) {
+            const LeakNeedle& needle = s_.needles_[k];
+            const size_t first = old + i + 1 - needle.bytes.size();
+            if (needle.match == LeakMatch::Bytes &&
+                std::memcmp(buf_.data() + first, needle.bytes.data(), needle.bytes.size()) != 0)
+                return;
+            addPending({base_ + first, needle.row, needle.form});
+        });
     detectChanges();
     advanceWindow();
 
@@ -185,14 +188,16 @@ void LeakScan::foldedPass(uint64_t from, uint64_t to) {
         pos += c.length;
     }
     const size_t n = folded_.size();
-    s_.automaton_.run(s_.automaton_.start(), folded_.data(), n, [&](uint32_t k, size_t i) {
-        const LeakNeedle& needle = s_.needles_[k];
-        if (needle.match != LeakMatch::Folded) return;
-        const size_t first = i + 1 - needle.bytes.size();
-        if (first > 0 && source_[first] == source_[first - 1]) return;  // inside a character
-        if (i + 1 < n && source_[i + 1] == source_[i]) return;
-        addPending({from + source_[first], needle.row, needle.form});
-    });
+    s_.automaton_.runSideBySide(s_.automaton_.start(), folded_.data(), n, warmUp(), 0,
+                                [&](uint32_t k, size_t i) {
+                                    const LeakNeedle& needle = s_.needles_[k];
+                                    if (needle.match != LeakMatch::Folded) return;
+                                    const size_t first = i + 1 - needle.bytes.size();
+                                    if (first > 0 && source_[first] == source_[first - 1])
+                                        return;  // inside a character
+                                    if (i + 1 < n && source_[i + 1] == source_[i]) return;
+                                    addPending({from + source_[first], needle.row, needle.form});
+                                });
 }
 
 // Moves the findings before `before` into the final list: sorted, one per row

@@ -73,6 +73,7 @@ class LeakScan {
 
   private:
     uint64_t end() const { return base_ + buf_.size(); }
+    size_t warmUp() const { return s_.longest_ > 0 ? s_.longest_ - 1 : 0; }
     const uint8_t* at(uint64_t offset) const { return buf_.data() + (offset - base_); }
     Utf8Char charAt(uint64_t offset) const;
     uint64_t charStart(uint64_t offset) const;
