@@ -4,6 +4,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace qm {
 
 namespace {
@@ -129,6 +132,22 @@ bool CaseFoldTable::changesAstral(char32_t cp) const {
     std::string own;
     appendUtf8(cp, own);
     return foldOne(cp) != own;
+}
+
+size_t CaseFoldTable::fold(char32_t cp, uint8_t* out) const {
+    if (cp < 0x10000 && bmp_[cp] != 0) {
+        uint32_t entry = bmp_[cp];
+        std::memcpy(out, pool_.data() + (entry >> 4), entry & 15);
+        return entry & 15;
+    }
+    std::string folded;
+    if (cp < 0x10000)
+        appendUtf8(cp, folded);
+    else
+        folded = foldOne(cp);
+    size_t n = std::min(folded.size(), kMaxFold);
+    std::memcpy(out, folded.data(), n);
+    return n;
 }
 
 void CaseFoldTable::appendFold(char32_t cp, std::vector<uint8_t>& out) const {

@@ -46,6 +46,9 @@ class CaseFoldTable {
     }
     // Appends the folded UTF-8 bytes of the valid character cp.
     void appendFold(char32_t cp, std::vector<uint8_t>& out) const;
+    // Writes them to out, which has room for kMaxFold bytes; returns how many.
+    static constexpr size_t kMaxFold = 12;
+    size_t fold(char32_t cp, uint8_t* out) const;
 
   private:
     bool changesAstral(char32_t cp) const;

@@ -173,20 +173,39 @@ void LeakScan::advanceWindow() {
 
 // Searches the bytes from..to (whole characters) folded, for case needles.
 void LeakScan::foldedPass(uint64_t from, uint64_t to) {
-    folded_.clear();
-    source_.clear();
-    for (uint64_t pos = from; pos < to;) {
-        Utf8Char c = decodeUtf8(at(pos), size_t(to - pos));
-        if (!c.valid) c = {*at(pos), 1, false};
-        if (c.cp < 0x80 && c.valid)
-            folded_.push_back(lowerAscii(uint8_t(c.cp)));
-        else if (c.valid && s_.fold_.changes(c.cp))
-            s_.fold_.appendFold(c.cp, folded_);
-        else
-            folded_.insert(folded_.end(), at(pos), at(pos) + c.length);
-        source_.resize(folded_.size(), uint32_t(pos - from));
-        pos += c.length;
+    // A character folds to at most three times its bytes (ΐ: 2 bytes, 6 folded).
+    const size_t length = size_t(to - from);
+    folded_.resize(3 * length + CaseFoldTable::kMaxFold);
+    source_.resize(folded_.size());
+    uint8_t* out = folded_.data();
+    uint32_t* source = source_.data();
+    const uint8_t* in = at(from);
+    size_t w = 0;
+    for (size_t r = 0; r < length;) {
+        const uint8_t b = in[r];
+        if (b < 0x80) {
+            out[w] = lowerAscii(b);
+            source[w++] = uint32_t(r++);
+            continue;
+        }
+        Utf8Char c = decodeUtf8(in + r, length - r);
+        size_t n;
+        if (!c.valid) {
+            out[w] = b;
+            n = 1;
+            c.length = 1;
+        } else if (s_.fold_.changes(c.cp)) {
+            n = s_.fold_.fold(c.cp, out + w);
+        } else {
+            std::memcpy(out + w, in + r, c.length);
+            n = c.length;
+        }
+        std::fill(source + w, source + w + n, uint32_t(r));
+        w += n;
+        r += c.length;
     }
+    folded_.resize(w);
+    source_.resize(w);
     const size_t n = folded_.size();
     s_.automaton_.runSideBySide(s_.automaton_.start(), folded_.data(), n, warmUp(), 0,
                                 [&](uint32_t k, size_t i) {
