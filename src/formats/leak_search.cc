@@ -36,6 +36,36 @@ LeakSearcher::LeakSearcher(std::vector<LeakNeedle> needles) : needles_(std::move
     }
     automaton_ = LeakAutomaton(patterns);
     reach_ = 3 * longestFolded + 8;
+
+    // The code points of the case needles, and the changed characters whose
+    // folds are made of them.
+    std::vector<bool> inNeedles(0x10000, false);
+    auto codePoints = [](const uint8_t* s, size_t n, auto&& f) {
+        for (size_t i = 0; i < n;) {
+            Utf8Char c = decodeUtf8(s + i, n - i);
+            f(c.cp);
+            i += c.valid ? c.length : 1;
+        }
+    };
+    for (const LeakNeedle& needle : needles_)
+        if (needle.match == LeakMatch::Folded)
+            codePoints(reinterpret_cast<const uint8_t*>(needle.bytes.data()), needle.bytes.size(),
+                       [&](char32_t cp) {
+                           if (cp < 0x10000)
+                               inNeedles[cp] = true;
+                           else
+                               astralOpensWindow_ = true;
+                       });
+    opensWindow_.assign(0x10000, false);
+    uint8_t folded[CaseFoldTable::kMaxFold];
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (!fold_.changes(cp)) continue;
+        bool all = true;
+        codePoints(folded, fold_.fold(cp, folded), [&](char32_t f) {
+            if (f >= 0x10000 || !inNeedles[f]) all = false;
+        });
+        opensWindow_[cp] = all;
+    }
 }
 
 LeakScan::LeakScan(const LeakSearcher& searcher, size_t limit)
@@ -129,7 +159,7 @@ void LeakScan::detectChanges() {
             if (!finished_) break;  // the rest of it comes with the next bytes
             c = {*at(pos), 1, false};
         }
-        if (c.valid && s_.fold_.changes(c.cp)) addChange(pos, c.length);
+        if (c.valid && s_.opensWindow(c.cp)) addChange(pos, c.length);
         pos += c.length;
     }
     detected_ = pos;

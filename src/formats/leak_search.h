@@ -50,6 +50,14 @@ class LeakSearcher {
     // either side (a character may fold to a third of its bytes), plus slack.
     size_t reach_ = 0;
     bool anyFolded_ = false;
+    // Whether a changed character needs its window: a case match holds the
+    // whole of its fold, so every code point of that must be in some case
+    // needle. By BMP character; any astral one when a needle has one.
+    std::vector<bool> opensWindow_;
+    bool astralOpensWindow_ = false;
+    bool opensWindow(char32_t cp) const {
+        return cp < 0x10000 ? opensWindow_[cp] : astralOpensWindow_;
+    }
 };
 
 // One file's scan, on one thread: feed its bytes in order, then finish. The
