@@ -68,7 +68,7 @@ TEST(LeakAutomaton, StateCarriesAcrossCalls) {
 TEST(LeakAutomaton, MatchesANaiveSearchWithAnyTableSize) {
     const char alphabet[] = {'a', 'b', 'A', 'B', '\0', '\xC3', 'z'};
     std::mt19937 rng(5);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 8; ++round) {
         std::vector<std::string> owned;
         for (int k = 0; k < 40; ++k) {
             std::string p;

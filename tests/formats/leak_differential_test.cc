@@ -19,7 +19,8 @@ namespace {
 
 std::vector<LeakFinding> reference(const std::vector<LeakNeedle>& needles, std::string_view text) {
     std::vector<LeakFinding> found;
-    std::unordered_map<std::string, std::vector<const LeakNeedle*>> raw, lower, folded;
+    std::unordered_map<std::string_view, std::vector<const LeakNeedle*>> raw, lower;
+    std::unordered_map<std::string, std::vector<const LeakNeedle*>> folded;
     std::vector<size_t> rawLengths;
     size_t longestFolded = 0;
     for (const LeakNeedle& n : needles) {
@@ -31,20 +32,19 @@ std::vector<LeakFinding> reference(const std::vector<LeakNeedle>& needles, std::
             rawLengths.push_back(n.bytes.size());
         }
     }
-    auto lowerAscii = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = char(c + 32);
-        return s;
-    };
+    std::string lowerText(text);
+    for (char& c : lowerText)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
     std::sort(rawLengths.begin(), rawLengths.end());
     rawLengths.erase(std::unique(rawLengths.begin(), rawLengths.end()), rawLengths.end());
     for (size_t at = 0; at < text.size(); ++at)
         for (size_t length : rawLengths) {
             if (at + length > text.size()) break;
-            std::string piece(text.substr(at, length));
-            if (auto it = raw.find(piece); it != raw.end())
+            if (auto it = raw.find(text.substr(at, length)); it != raw.end())
                 for (const LeakNeedle* n : it->second) found.push_back({at, n->row, n->form});
-            if (auto it = lower.find(lowerAscii(piece)); it != lower.end())
+            if (lower.empty()) continue;
+            auto it = lower.find(std::string_view(lowerText).substr(at, length));
+            if (it != lower.end())
                 for (const LeakNeedle* n : it->second) found.push_back({at, n->row, n->form});
         }
     // The text's characters (a byte that begins no valid sequence is one), each folded.
@@ -172,7 +172,10 @@ TEST(LeakDifferential, ManyRowsOnGeneratedTextMatchTheReference) {
         LeakSearcher searcher(g.needles);
         std::vector<LeakFinding> expected = reference(g.needles, g.text);
         ASSERT_GT(expected.size(), 200u) << "the text holds too few needles to test with";
-        for (size_t block : {size_t(1), size_t(13), size_t(4096), size_t(1) << 20}) {
+        // Bytes one by one on one seed only: that is slow under the sanitizers.
+        std::vector<size_t> blocks = {13, 4096, size_t(1) << 20};
+        if (seed == 1) blocks.push_back(1);
+        for (size_t block : blocks) {
             LeakCheckOptions options;
             options.blockSize = block;
             std::vector<LeakFinding> got = checkLeaks(searcher, g.text, options).findings;
