@@ -8,10 +8,15 @@
 // needle's; a hit of a case needle (a folded row) is kept as it is, since bytes
 // that equal a folded text but for ASCII case fold to that text. What that pass
 // can't see is a case match that holds a non-ASCII character which folding
-// changes (`Ë`, `ẞ`, the Kelvin sign): around each such character the file's
-// text is folded (an offset map leads back to its bytes) and the same automaton
-// runs over that, keeping case needles that start and end on whole characters.
+// changes (`Ë`, `ẞ`, the Kelvin sign): around each such character (only one
+// whose fold is made of code points some case needle holds) the file's text is
+// folded, an offset map leading back to its bytes, and the same automaton runs
+// over that, keeping case needles that start and end on whole characters.
 // Text without such characters costs one automaton step per byte.
+//
+// A case match is one on whole characters of the folded text: "Straße" is in
+// "STRASSE", "sse" in "ße", but "se" is not in "ße" (it would begin inside the
+// ß). A finding's offset is that of the first byte of its first character.
 #include <cstddef>
 #include <cstdint>
 #include <limits>

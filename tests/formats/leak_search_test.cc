@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "platform/memory_streams.h"
 
 namespace qm {
@@ -278,6 +280,20 @@ TEST(LeakSearch, ASearcherIsSharedByScansOfSeveralFiles) {
     second.finish();
     EXPECT_EQ(first.findings(), (std::vector<LeakFinding>{{0, 1, F::Exact}, {7, 2, F::Exact}}));
     EXPECT_EQ(second.findings(), (std::vector<LeakFinding>{{3, 2, F::Exact}, {10, 1, F::Case}}));
+}
+
+TEST(LeakSearch, ThreadsShareOneSearcher) {
+    LeakSearcher searcher(leakNeedles({row("Jan de Vries"), row("Zo\xC3\xAB Janssen")}));
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += i % 3 ? "ZO\xC3\x8B JANSSEN, " : "Jan de Vries; ";
+    const std::vector<LeakFinding> alone = search(searcher, text, 4096);
+    ASSERT_EQ(alone.size(), 2000u);
+    std::vector<std::vector<LeakFinding>> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] { results[t] = search(searcher, text, 1000 + t * 777); });
+    for (std::thread& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, alone);
 }
 
 }  // namespace
