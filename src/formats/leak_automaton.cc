@@ -10,12 +10,6 @@ uint8_t lowerAscii(uint8_t b) {
     return b >= 'A' && b <= 'Z' ? uint8_t(b + 32) : b;
 }
 
-// The trie while it is built; states are renumbered breadth first afterwards.
-struct TrieNode {
-    std::vector<std::pair<uint8_t, uint32_t>> children;  // class, node
-    std::vector<uint32_t> patterns;
-};
-
 }  // namespace
 
 LeakAutomaton::LeakAutomaton(const std::vector<std::string_view>& patterns, size_t denseBudget) {
@@ -29,46 +23,68 @@ LeakAutomaton::LeakAutomaton(const std::vector<std::string_view>& patterns, size
     for (int b = 'A'; b <= 'Z'; ++b) classes_[b] = classes_[b + 32];
     stride_ = (classCount + 2) & ~1u;
 
-    std::vector<TrieNode> trie(1);
+    // The trie in one sweep over the patterns sorted by their classes: a new
+    // node hangs below the path it shares with the pattern before, so each
+    // node's children come in class order and flat arrays are enough.
+    std::vector<std::string> keys(patterns.size());
+    std::vector<uint32_t> sorted;
     for (uint32_t k = 0; k < patterns.size(); ++k) {
         if (patterns[k].empty()) continue;
-        uint32_t node = 0;
-        for (char ch : patterns[k]) {
-            uint8_t c = classes_[uint8_t(ch)];
-            uint32_t next = kNone;
-            for (auto& [cls, to] : trie[node].children)
-                if (cls == c) next = to;
-            if (next == kNone) {
-                next = uint32_t(trie.size());
-                trie[node].children.emplace_back(c, next);
-                trie.emplace_back();
-            }
-            node = next;
-        }
-        trie[node].patterns.push_back(k);
+        keys[k].reserve(patterns[k].size());
+        for (char ch : patterns[k]) keys[k] += char(classes_[uint8_t(ch)]);
+        sorted.push_back(k);
     }
+    std::sort(sorted.begin(), sorted.end(), [&](uint32_t x, uint32_t y) {
+        return keys[x] < keys[y] || (keys[x] == keys[y] && x < y);
+    });
+    std::vector<uint8_t> cls{0};
+    std::vector<uint32_t> firstChild{kNone}, nextSibling{kNone}, lastChild{kNone};
+    std::vector<uint32_t> nodeOf(patterns.size(), kNone);
+    std::vector<uint32_t> path{0};  // the previous pattern's nodes, by depth
+    std::string_view previous;
+    for (uint32_t k : sorted) {
+        std::string_view key = keys[k];
+        size_t common = 0;
+        while (common < key.size() && common < previous.size() && key[common] == previous[common])
+            ++common;
+        path.resize(common + 1);
+        for (size_t d = common; d < key.size(); ++d) {
+            const uint32_t parent = path[d], node = uint32_t(cls.size());
+            cls.push_back(uint8_t(key[d]));
+            firstChild.push_back(kNone);
+            nextSibling.push_back(kNone);
+            lastChild.push_back(kNone);
+            (lastChild[parent] == kNone ? firstChild[parent] : nextSibling[lastChild[parent]]) =
+                node;
+            lastChild[parent] = node;
+            path.push_back(node);
+        }
+        nodeOf[k] = path[key.size()];
+        previous = key;
+    }
+    lastChild = {};
 
     // Breadth-first order: a state's failure link always comes before it.
-    std::vector<uint32_t> order{0}, number(trie.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        auto& children = trie[order[i]].children;
-        std::sort(children.begin(), children.end());
-        for (auto& child : children) {
-            number[child.second] = uint32_t(order.size());
-            order.push_back(child.second);
+    std::vector<uint32_t> order{0}, number(cls.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        for (uint32_t c = firstChild[order[i]]; c != kNone; c = nextSibling[c]) {
+            number[c] = uint32_t(order.size());
+            order.push_back(c);
         }
-    }
     const uint32_t n = uint32_t(order.size());
+    std::vector<std::pair<uint32_t, uint32_t>> ends;  // state, pattern
+    for (uint32_t k : sorted) ends.push_back({number[nodeOf[k]], k});
+    std::sort(ends.begin(), ends.end());
     edgeBegin_.assign(n + 1, 0);
     outBegin_.assign(n + 1, 0);
+    size_t e = 0;
     for (uint32_t s = 0; s < n; ++s) {
-        const TrieNode& node = trie[order[s]];
-        for (auto& [cls, to] : node.children) edges_.push_back({cls, number[to]});
+        for (uint32_t c = firstChild[order[s]]; c != kNone; c = nextSibling[c])
+            edges_.push_back({cls[c], number[c]});
         edgeBegin_[s + 1] = uint32_t(edges_.size());
-        outputs_.insert(outputs_.end(), node.patterns.begin(), node.patterns.end());
+        for (; e < ends.size() && ends[e].first == s; ++e) outputs_.push_back(ends[e].second);
         outBegin_[s + 1] = uint32_t(outputs_.size());
     }
-    trie.clear();
 
     auto child = [&](uint32_t s, uint8_t c) {
         for (uint32_t e = edgeBegin_[s]; e < edgeBegin_[s + 1]; ++e)
