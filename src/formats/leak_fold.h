@@ -49,6 +49,12 @@ class CaseFoldTable {
     // Writes them to out, which has room for kMaxFold bytes; returns how many.
     static constexpr size_t kMaxFold = 12;
     size_t fold(char32_t cp, uint8_t* out) const;
+    // The number of bytes that fold writes.
+    size_t foldLength(char32_t cp) const {
+        if (cp < 0x10000 && bmp_[cp] != 0) return bmp_[cp] & 15;
+        uint8_t out[kMaxFold];
+        return fold(cp, out);
+    }
 
   private:
     bool changesAstral(char32_t cp) const;

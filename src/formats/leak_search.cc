@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace qm {
@@ -35,7 +36,8 @@ LeakSearcher::LeakSearcher(std::vector<LeakNeedle> needles) : needles_(std::move
         }
     }
     automaton_ = LeakAutomaton(patterns);
-    reach_ = 3 * longestFolded + 8;
+    longestFolded_ = longestFolded;
+    reach_ = 4 * longestFolded + 8;
 
     // The code points of the case needles, and the changed characters whose
     // folds are made of them.
@@ -165,39 +167,85 @@ void LeakScan::detectChanges() {
     detected_ = pos;
 }
 
-void LeakScan::addChange(uint64_t offset, size_t length) {
-    uint64_t from = offset > s_.reach_ ? offset - s_.reach_ : 0;
-    from = charStart(std::max(from, base_));
-    const uint64_t to = offset + length + s_.reach_;
-    if (windowOpen_ && from <= windowTo_) {
-        windowTo_ = std::max(windowTo_, to);
-        return;
+size_t LeakScan::foldedLength(const Utf8Char& c) const {
+    if (!c.valid || c.cp < 0x80) return 1;
+    return s_.fold_.changes(c.cp) ? s_.fold_.foldLength(c.cp) : c.length;
+}
+
+// Walks back from offset (a character's start) over whole characters until
+// their folds hold the longest case needle: no case match that reaches offset
+// begins before. At most reach_ bytes back.
+uint64_t LeakScan::foldedBack(uint64_t offset) const {
+    uint64_t p = offset;
+    size_t folded = 0;
+    while (folded < s_.longestFolded_ && p > base_) {
+        const uint64_t c = charStart(p - 1);
+        folded += foldedLength(charAt(c));
+        p = c;
     }
-    if (windowOpen_) foldedPass(windowFrom_, charStart(windowTo_));
+    return p;
+}
+
+// The same forward from offset: no case match that begins before it ends after
+// the character start returned. Nothing while the bytes for that are yet to come.
+std::optional<uint64_t> LeakScan::foldedForward(uint64_t offset) const {
+    uint64_t p = offset;
+    size_t folded = 0;
+    while (folded < s_.longestFolded_) {
+        if (p >= end()) return finished_ ? std::optional<uint64_t>(end()) : std::nullopt;
+        Utf8Char c = decodeUtf8(at(p), size_t(end() - p));
+        if (c.length == 0) {
+            if (!finished_) return std::nullopt;
+            c = {*at(p), 1, false};
+        }
+        folded += foldedLength(c);
+        p += c.length;
+    }
+    return p;
+}
+
+// A changed character at offset: a window from as far back as a case match
+// holding it may begin to as far on as one may end.
+void LeakScan::addChange(uint64_t offset, size_t length) {
+    if (windowOpen_) {
+        // Close to the last change: one window, without walking.
+        if (offset <= lastChange_ + 2 * s_.longestFolded_) {
+            lastChange_ = offset + length;
+            return;
+        }
+        const uint64_t from = foldedBack(offset);
+        std::optional<uint64_t> to = foldedForward(lastChange_);
+        if (!to || from <= *to) {
+            lastChange_ = offset + length;
+            return;
+        }
+        foldedPass(windowFrom_, *to);
+    }
     windowOpen_ = true;
-    windowFrom_ = from;
-    windowTo_ = to;
+    windowFrom_ = foldedBack(offset);
+    lastChange_ = offset + length;
 }
 
 void LeakScan::advanceWindow() {
     if (!windowOpen_) return;
+    std::optional<uint64_t> to = foldedForward(lastChange_);
     if (finished_) {
-        foldedPass(windowFrom_, std::min(charStart(windowTo_), end()));
+        foldedPass(windowFrom_, *to);
         windowOpen_ = false;
         return;
     }
-    // A later change can only open a window of its own.
-    if (windowTo_ + s_.reach_ + 3 < detected_) {
-        foldedPass(windowFrom_, charStart(windowTo_));
+    // A later change (at detected_ or after) can only open a window of its own.
+    if (to && *to + s_.reach_ < detected_ && lastChange_ + 2 * s_.longestFolded_ < detected_) {
+        foldedPass(windowFrom_, *to);
         windowOpen_ = false;
         return;
     }
     // A long window: search what is there, and go on from far enough back for
     // a match across the cut.
-    const uint64_t upTo = windowTo_ < detected_ ? charStart(windowTo_) : detected_;
-    if (upTo > windowFrom_ + 3 * s_.reach_ + kWindowPart) {
+    const uint64_t upTo = to && *to < detected_ ? *to : detected_;
+    if (upTo > windowFrom_ + 2 * s_.reach_ + kWindowPart) {
         foldedPass(windowFrom_, upTo);
-        windowFrom_ = charStart(upTo - s_.reach_);
+        windowFrom_ = foldedBack(upTo);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -50,9 +51,11 @@ class LeakSearcher {
     std::vector<LeakNeedle> needles_;
     LeakAutomaton automaton_;
     CaseFoldTable fold_;
-    size_t longest_ = 0;  // bytes of the longest needle
+    size_t longest_ = 0;        // bytes of the longest needle
+    size_t longestFolded_ = 0;  // bytes of the longest case needle
     // Bytes of the file a case match around a changed character may reach on
-    // either side (a character may fold to a third of its bytes), plus slack.
+    // either side (its characters fold to a byte or more, and have up to four),
+    // plus slack.
     size_t reach_ = 0;
     bool anyFolded_ = false;
     // Whether a changed character needs its window: a case match holds the
@@ -91,6 +94,9 @@ class LeakScan {
     Utf8Char charAt(uint64_t offset) const;
     uint64_t charStart(uint64_t offset) const;
     void detectChanges();
+    size_t foldedLength(const Utf8Char& c) const;
+    uint64_t foldedBack(uint64_t offset) const;
+    std::optional<uint64_t> foldedForward(uint64_t offset) const;
     void addChange(uint64_t offset, size_t length);
     void advanceWindow();
     void foldedPass(uint64_t from, uint64_t to);
@@ -104,7 +110,8 @@ class LeakScan {
     LeakAutomaton::State state_;
     uint64_t detected_ = 0;  // characters before this were checked for changes
     bool windowOpen_ = false;
-    uint64_t windowFrom_ = 0, windowTo_ = 0;  // still to be searched folded
+    uint64_t windowFrom_ = 0;  // from here the text is still to be searched folded
+    uint64_t lastChange_ = 0;  // the end of the window's last changed character
     bool finished_ = false;
     std::vector<LeakFinding> pending_, final_;
     uint64_t pendingFirst_ = UINT64_MAX;  // the lowest offset in pending_
