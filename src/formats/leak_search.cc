@@ -14,6 +14,9 @@ namespace {
 // buffer and its findings don't wait long.
 constexpr uint64_t kWindowPart = 4 << 10;
 
+// The most bytes one step of a scan takes on.
+constexpr size_t kPiece = 1 << 20;
+
 uint8_t lowerAscii(uint8_t b) {
     return b >= 'A' && b <= 'Z' ? uint8_t(b + 32) : b;
 }
@@ -91,6 +94,12 @@ uint64_t LeakScan::charStart(uint64_t offset) const {
 }
 
 void LeakScan::feed(std::string_view bytes) {
+    // Large inputs in pieces, so the buffer, a window's folded text and the
+    // findings waiting for their order stay small.
+    while (bytes.size() > kPiece) {
+        feed(bytes.substr(0, kPiece));
+        bytes.remove_prefix(kPiece);
+    }
     if (full() || finished_) return;
     // Keep what a needle ending in the new bytes, a character cut at the end or
     // an open window still needs.

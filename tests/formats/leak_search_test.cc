@@ -210,6 +210,22 @@ TEST(LeakSearch, OffsetsCountFromTheFileStartAcrossBlocks) {
         EXPECT_EQ(search({row("Jan de Vries")}, text, block), expected);
 }
 
+TEST(LeakSearch, ALargeBlockIsTakenInPieces) {
+    std::string text(3 << 20, '.');
+    const std::vector<uint64_t> at = {(1 << 20) - 6, (2 << 20) - 1, (3 << 20) - 12};
+    std::vector<LeakFinding> expected;
+    for (uint64_t a : at) {
+        text.replace(a, 12, "JAN DE VRIES");
+        expected.push_back({a, 1, F::Case});
+    }
+    LeakSearcher searcher(leakNeedles({row("Jan de Vries")}));
+    EXPECT_EQ(search(searcher, text, 4 << 20), expected);
+    LeakScan scan(searcher);
+    scan.feed(text);
+    scan.finish();
+    EXPECT_EQ(scan.findings(), expected);
+}
+
 TEST(LeakSearch, BytesThatAreNoUtf8AroundAndInsideRows) {
     std::vector<LeakRow> rows = {row("Caf\xE9"), row("Zo\xC3\xAB")};
     // A cut sequence before a match, stray continuation bytes, an upper-case
