@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -330,12 +331,17 @@ void LeakScan::release(uint64_t before) {
 Result<LeakReport> checkLeaks(const LeakSearcher& searcher, InputFile& file,
                               const LeakCheckOptions& options) {
     LeakScan scan(searcher, options.limit);
-    std::vector<char> block(std::max<size_t>(options.blockSize, 1));
+    // A small file gets a small buffer (a tree may hold many); one whose size
+    // is not known, or has grown, is read in several.
+    const FileInfo info = file.info();
+    const size_t size = size_t(std::min<uint64_t>(info.size + 1, options.blockSize));
+    const size_t blockSize = std::max<size_t>(size, std::min<size_t>(options.blockSize, 4096));
+    std::unique_ptr<char[]> block(new char[std::max<size_t>(blockSize, 1)]);
     while (!scan.full()) {
-        Result<size_t> n = file.read(block.data(), block.size());
+        Result<size_t> n = file.read(block.get(), std::max<size_t>(blockSize, 1));
         if (!n) return n.error();
         if (*n == 0) break;
-        scan.feed(std::string_view(block.data(), *n));
+        scan.feed(std::string_view(block.get(), *n));
     }
     scan.finish();
     return LeakReport{scan.findings(), scan.full()};
