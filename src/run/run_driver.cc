@@ -42,6 +42,7 @@ int exitStatusFor(RunOutcome outcome) {
         case RunOutcome::SourceMissing:
         case RunOutcome::SourceRefused:
         case RunOutcome::TargetDeclined:
+        case RunOutcome::RunDeclined:
         case RunOutcome::TargetNotCreated:
             return 3;
         case RunOutcome::Ended:

@@ -18,6 +18,7 @@ enum class RunOutcome {
     SourceMissing,          // missing or empty source
     SourceRefused,          // on a pseudo file system (proc, sysfs, ...), whose reads may block
     TargetDeclined,         // the user chose not to create the target
+    RunDeclined,            // the user chose not to run with a list that holds no rows
     TargetNotCreated,       // missing, empty, or could not be created
     Ended,                  // Exit, or a fatal condition (Run::fatalCondition)
     ReportRefused,          // the run report can't be made where it was asked for
