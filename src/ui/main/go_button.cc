@@ -234,18 +234,6 @@ Run& newRun(Session& s) {
 }
 
 RunOutcome cmdGo_Click(Session& s) {
-    // A list that replaces nothing makes plain copies: asked first, since the
-    // copy is then no anonymised one.
-    if (!unattended(s) && !holdsUsableRow(s.editor.table)) {
-        const std::string& list = s.editor.SubstitutieFile;
-        const Answer a = s.view().ask("The replacement list " + (list.empty() ? "(none)" : list) +
-                                          " holds no rows: files will be copied unchanged. Go on?",
-                                      Buttons::YesNo);
-        if (a != Answer::Yes) {
-            giveControlsBack(s);
-            return RunOutcome::RunDeclined;
-        }
-    }
     Run& r = newRun(s);
     s.main.Log_SET = r.Log_SET;
     const int64_t started = s.clock().runTimeNanos();
