@@ -1,6 +1,9 @@
 #include "run/leak_check.h"
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/disk.h"
@@ -90,36 +93,82 @@ std::set<std::string> filesARunMakes(Run& r) {
     return out;
 }
 
+namespace {
+
+// A file of the target to search, and what the search found.
+struct TargetFile {
+    std::shared_ptr<Folder> folder;
+    std::string name, path;
+    Result<LeakReport> found = IoError{};
+};
+
+// Every plain file below folder, relative paths, the folders kept open.
+void gatherFiles(const std::shared_ptr<Folder>& folder, const std::string& relative,
+                 std::vector<TargetFile>& out) {
+    auto listed = folder->list();
+    if (!listed) return;
+    for (const DirEntry& e : *listed) {
+        const std::string path = joined(relative, e.name);
+        if (e.kind == FileKind::File) {
+            out.push_back({folder, e.name, path});
+        } else if (e.kind == FileKind::Folder) {
+            auto sub = folder->openFolder(e.name);
+            if (sub) gatherFiles(std::shared_ptr<Folder>(std::move(*sub)), path, out);
+        }
+    }
+}
+
+void search(const LeakSearcher& searcher, TargetFile& f) {
+    auto file = f.folder->openFile(f.name);
+    if (!file) {
+        f.found = file.error();
+        return;
+    }
+    f.found = checkLeaks(searcher, **file);
+}
+
+// The files searched side by side on up to `threads` threads; the searcher is
+// shared, each file's scan is its own.
+void searchAll(const LeakSearcher& searcher, std::vector<TargetFile>& files, int threads) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) search(searcher, files[i]);
+    };
+    std::vector<std::thread> pool;
+    const size_t extra = std::min<size_t>(size_t(std::max(1, threads)) - 1, files.size());
+    for (size_t t = 0; t < extra; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+
 uint64_t checkTarget(Run& r, const LeakSearcher& searcher, const std::set<std::string>& expected) {
     const uint64_t before = r.N_Leaks;
+    std::vector<TargetFile> files;
+    if (auto root = r.disk().openFolder(r.request.target))
+        gatherFiles(std::shared_ptr<Folder>(std::move(*root)), "", files);
+    // The report, where it lies in the target, is the run's own.
+    const std::string& report = r.request.proofs.reportPath;
+    std::erase_if(files, [&](const TargetFile& f) {
+        return !report.empty() && joinPath(r.request.target, f.path, r.place.paths) == report;
+    });
+    searchAll(searcher, files, r.request.threads);
+
     std::set<std::string> seen;
-    auto root = r.disk().openFolder(r.request.target);
-    if (root) {
-        const std::string& report = r.request.proofs.reportPath;
-        eachFile(
-            **root, "",
-            [&](Folder& folder, const DirEntry& e, const std::string& path) {
-                seen.insert(path);
-                if (joinPath(r.request.target, path, r.place.paths) == report) return;
-                auto file = folder.openFile(e.name);
-                if (!file) {
-                    tellFinding(r, path, "cannot be read: " + file.error().what, 0, 0, "unread");
-                    return;
-                }
-                auto found = checkLeaks(searcher, **file);
-                if (!found) {
-                    tellFinding(r, path, "cannot be read: " + found.error().what, 0, 0, "unread");
-                    return;
-                }
-                for (const LeakFinding& f : found->findings) {
-                    const std::string form(leakFormName(f.form));
-                    tellFinding(r, path,
-                                "row " + std::to_string(f.row) + " at byte " +
-                                    std::to_string(f.offset) + " (" + form + ")",
-                                f.row, f.offset, form);
-                }
-            },
-            [](const std::string&) { return true; });
+    for (TargetFile& f : files) {
+        seen.insert(f.path);
+        if (!f.found) {
+            tellFinding(r, f.path, "cannot be read: " + f.found.error().what, 0, 0, "unread");
+            continue;
+        }
+        for (const LeakFinding& finding : f.found->findings) {
+            const std::string form(leakFormName(finding.form));
+            tellFinding(r, f.path,
+                        "row " + std::to_string(finding.row) + " at byte " +
+                            std::to_string(finding.offset) + " (" + form + ")",
+                        finding.row, finding.offset, form);
+        }
     }
     for (const std::string& path : expected)
         if (!seen.count(path)) tellFinding(r, path, "missing from the target", 0, 0, "missing");

@@ -35,6 +35,7 @@ TEST_F(LeakCheckTest, ACleanCopyHasNoFinding) {
 
 TEST_F(LeakCheckTest, EveryFormIsFoundOnce) {
     s.startUp.proofs.verify = true;
+    s.workerThreads = 4;  // the files are searched side by side
     // Unmarked files are copied as they are: each holds the names in one form.
     const std::string utf16le("Z\0o\0\xEB\0", 6), utf16be("\0Z\0o\0\xEB", 6);
     const struct {
