@@ -59,6 +59,12 @@ TEST_F(ProofsTest, ADryRunChangesNothingAndReportsWhatTheRunWouldDo) {
     const std::string report = readFile(reports / "dry.jsonl");
     EXPECT_NE(report.find("\"path\":\"a.txt\",\"action\":\"not_written\""), std::string::npos);
     EXPECT_NE(report.find("\"dry_run\":true"), std::string::npos);
+    // The hashes are those sha256sum gives.
+    const CliRun sum = shell("sha256sum src/a.txt");
+    if (sum.status == 0) {
+        const std::string hex = sum.out.substr(0, 64);
+        EXPECT_NE(report.find("\"sha256_in\":\"" + hex + "\""), std::string::npos) << report;
+    }
 
     // The real run shows the same statistics, and makes what the dry run named.
     const CliRun real = shell("\"$QM_CLI\" -if run.dat --report " + quoted(reports / "real.jsonl"));
