@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/real_disk.h"
+#include "support/fake_clock.h"
 #include "support/memory_disk.h"
 #include "support/real_files.h"
 #include "support/temp_folder.h"
@@ -366,6 +367,46 @@ TEST_F(DryRunOverMemory, ANewFileIsClosedOnceItIsPlaced) {
     dropped->reset();
     EXPECT_EQ(dry.list("/out").value().size(), 4u);  // B, keep.txt, new, old.txt
     EXPECT_EQ(dry.filesPlaced(), 1u);
+}
+
+// A real file keeps what it has: an append to it or a new time for it is
+// checked as a real call would be, and only that.
+TEST_F(DryRunOverMemory, PathWritesToRealFilesAreCheckedAndNotRecorded) {
+    const FileInfo keep = inner.lstat("/out/keep.txt");
+    inner.addFolder("/out/real");
+    const std::string before = inner.dump();
+    EXPECT_TRUE(dry.appendToFile("/out/keep.txt", "more"));
+    EXPECT_TRUE(dry.setTimeAndMode("/out/keep.txt", {5, 0}, 0600));
+    EXPECT_TRUE(dry.rename("/out/real", "/out/moved"));  // a real folder: not followed
+    const FileInfo seen = dry.lstat("/out/keep.txt");
+    EXPECT_EQ(seen.size, keep.size);
+    EXPECT_EQ(seen.mtime, keep.mtime);
+    EXPECT_EQ(seen.mode, keep.mode);
+    EXPECT_EQ(dry.stat("/out/real").kind, FileKind::Folder);
+    EXPECT_EQ(dry.stat("/out/moved").kind, FileKind::Missing);
+    EXPECT_EQ(dry.readWholeFile("/out/keep.txt").value(), "keep");
+    EXPECT_EQ(inner.dump(), before);
+    EXPECT_EQ(inner.contents("/out/keep.txt"), "keep");
+    EXPECT_EQ(dry.bytesWritten(), 4u);
+}
+
+TEST(DryRunClock, WhatIsMadeTakesTheClocksTime) {
+    MemoryDisk inner;
+    inner.addFolder("/out");
+    FakeClock clock;
+    clock.setNow({1234, 5});
+    DryRunDisk dry(inner, &clock);
+    ASSERT_TRUE(dry.makeFolder("/out/made"));
+    auto made = dry.openFolder("/out/made");
+    ASSERT_TRUE(made);
+    auto f = (*made)->createFile(0644);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE((*f)->place("file"));
+    ASSERT_TRUE(dry.appendToFile("/out/log", "line"));
+    for (const char* path : {"/out/made", "/out/made/file", "/out/log"})
+        EXPECT_EQ(dry.stat(path).mtime, (FileTime{1234, 5})) << path;
+    // Change times move on while the clock stands still: a change is seen.
+    EXPECT_LT(dry.stat("/out/made/file").ctime, dry.stat("/out/log").ctime);
 }
 
 // The same sequence on the real disk: once for real, once dry in a copy of
