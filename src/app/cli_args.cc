@@ -61,8 +61,8 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
             return out;
         }
     }
-    if (out.proofs.verifyOnly && out.proofs.dryRun) {
-        out.error = "--verify-only makes no run: it can't be a --dry-run";
+    if (out.proofs.dryRun && (out.proofs.verify || out.proofs.verifyOnly)) {
+        out.error = "a --dry-run writes no target to check: it can't go with --verify";
         return out;
     }
     for (size_t i = 0; i < rest.size(); ++i) {

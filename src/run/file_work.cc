@@ -199,6 +199,7 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
         return fail(w, "cannot keep the metadata", st.error());
     w.output = std::move(out);
     w.hits = scan.hits;
+    w.rowHits = scan.rowHits;
     w.bytesOut = scan.bytesWritten;
 }
 

@@ -34,6 +34,9 @@ std::string notPlainReason(FileKind kind) {
 
 void reportFile(Run& r, const std::string& path, FileAction action, const std::string& reason,
                 const FileInfo& info, const FileWork* work) {
+    const bool toMake = action == FileAction::Transformed || action == FileAction::Copied ||
+                        action == FileAction::Failed;
+    if (r.request.proofs.verify && toMake) r.expectedInTarget.insert(relativeToSource(r, path));
     if (r.report == nullptr) return;
     FileRecord f;
     f.path = relativeToSource(r, path);

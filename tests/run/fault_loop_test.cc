@@ -237,6 +237,7 @@ class FaultLoop : public ::testing::Test {
                 EXPECT_FALSE(h.view.questions.empty());
                 break;
             case RunOutcome::TargetDeclined:
+            case RunOutcome::RunDeclined:
                 ADD_FAILURE() << "nobody declined";
                 break;
             case RunOutcome::ReportRefused:

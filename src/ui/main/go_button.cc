@@ -5,6 +5,7 @@
 #include "platform/disk.h"
 #include "run/captions.h"
 #include "run/failures.h"
+#include "run/leak_check.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/report_steps.h"
@@ -42,6 +43,20 @@ RunOutcome refuseSource(Session& s, Run& r, const std::string& fs) {
 RunOutcome endProgram(Session& s) {
     s.view().closeWindows();
     return RunOutcome::Ended;
+}
+
+// A list that replaces nothing makes plain copies: with a user at the window
+// that is asked first, since the copy is then no anonymised one. False when
+// the user says no; the controls are given back.
+bool goOnWithoutRows(Session& s) {
+    if (unattended(s) || holdsUsableRow(s.editor.table)) return true;
+    const std::string& list = s.editor.SubstitutieFile;
+    const Answer a = s.view().ask("The replacement list " + (list.empty() ? "(none)" : list) +
+                                      " holds no rows: files will be copied unchanged. Go on?",
+                                  Buttons::YesNo);
+    if (a == Answer::Yes) return true;
+    giveControlsBack(s);
+    return false;
 }
 
 // Missing or empty target: asks, or creates it unattended. Returns false when
@@ -97,6 +112,7 @@ RunOutcome runSingleFile(Session& s, Run& r) {
         return RunOutcome::CompletedWithFailures;
     }
     if (std::string fs = (*opened)->pseudoFileSystem(); !fs.empty()) return refuseSource(s, r, fs);
+    if (!goOnWithoutRows(s)) return RunOutcome::RunDeclined;
     RunOutcome outcome = RunOutcome::Completed;
     if (r.request.target.empty() && !ensureTarget(s, r, outcome)) return outcome;
     ScanSingleFile(r, r.engine(), source, r.request.target);
@@ -141,6 +157,7 @@ RunOutcome runFolders(Session& s, Run& r) {
         if (std::string fs = (*sourceRoot)->pseudoFileSystem(); !fs.empty())
             return refuseSource(s, r, fs);
     }
+    if (!goOnWithoutRows(s)) return RunOutcome::RunDeclined;
     RunOutcome outcome = RunOutcome::Completed;
     if (!ensureTarget(s, r, outcome)) return outcome;
 
@@ -217,18 +234,6 @@ Run& newRun(Session& s) {
 }
 
 RunOutcome cmdGo_Click(Session& s) {
-    // A list that replaces nothing makes plain copies: asked first, since the
-    // copy is then no anonymised one.
-    if (!unattended(s) && !holdsUsableRow(s.editor.table)) {
-        const std::string& list = s.editor.SubstitutieFile;
-        const Answer a = s.view().ask("The replacement list " + (list.empty() ? "(none)" : list) +
-                                          " holds no rows: files will be copied unchanged. Go on?",
-                                      Buttons::YesNo);
-        if (a != Answer::Yes) {
-            giveControlsBack(s);
-            return RunOutcome::RunDeclined;
-        }
-    }
     Run& r = newRun(s);
     s.main.Log_SET = r.Log_SET;
     const int64_t started = s.clock().runTimeNanos();
@@ -246,8 +251,22 @@ RunOutcome cmdGo_Click(Session& s) {
         report = std::move(*opened);
         r.report = report.get();
     }
-    startRun(s, r);
-    RunOutcome outcome = goOn(s, r);
+    RunOutcome outcome = RunOutcome::Completed;
+    const ProofOptions& proofs = r.request.proofs;
+    if (!proofs.verifyOnly) {
+        startRun(s, r);
+        outcome = goOn(s, r);
+    }
+    // The leak check, after a run that went to its end, or alone.
+    const bool ranThrough =
+        outcome == RunOutcome::Completed || outcome == RunOutcome::CompletedWithFailures;
+    if ((proofs.verify || proofs.verifyOnly) && ranThrough) {
+        const auto searcher = leakSearcherFor(s.editor.table, s.lists.gJoker);
+        const std::set<std::string> expected =
+            proofs.verifyOnly ? filesARunMakes(r) : r.expectedInTarget;
+        if (checkTarget(r, *searcher, expected) > 0 && outcome == RunOutcome::Completed)
+            outcome = RunOutcome::CompletedWithLeaks;
+    }
     if (report) {
         const double seconds = double(s.clock().runTimeNanos() - started) / 1e9;
         const Status written = finishRunReport(*report, r, outcome, seconds);
