@@ -1,0 +1,43 @@
+#pragma once
+// What kind of office document some bytes are, by their contents alone (a
+// file's name is never asked): an Office Open XML zip whose
+// [Content_Types].xml names the main part of a word processing document,
+// workbook or presentation (and the part is there), or an OpenDocument zip
+// whose mimetype member names text, a spreadsheet or a presentation (and
+// which has its content.xml). Templates and macro-enabled forms count as
+// their kind.
+#include <string_view>
+
+#include "formats/zip_archive.h"
+
+namespace qm {
+
+enum class DocumentKind {
+    NotADocument,
+    Docx,
+    Xlsx,
+    Pptx,
+    Odt,
+    Ods,
+    Odp,
+    // Bytes that say they are an office document but cannot be read as one:
+    // a damaged zip with an office document's members, a document whose
+    // content types or mimetype cannot be read, a password-protected Office
+    // file. transformDocument says why.
+    Unreadable,
+};
+
+DocumentKind detectDocumentKind(std::string_view bytes);
+
+// The kind of an opened archive; Unreadable when it names itself a document
+// but its directory of parts cannot be read.
+DocumentKind documentKindOf(const ZipArchive& archive);
+
+// A password-protected Office file: an OLE compound file holding an
+// EncryptedPackage stream.
+bool isEncryptedOfficeFile(std::string_view bytes);
+
+// "docx", "xlsx", ... "not a document", "unreadable document".
+std::string_view documentKindName(DocumentKind kind);
+
+}  // namespace qm

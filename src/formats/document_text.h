@@ -1,0 +1,35 @@
+#pragma once
+// Where the texts of an office document's XML are, and their transformation
+// in place. Found by namespace and name in any part:
+// - paragraphs, each matched as one text across its formatting runs: Word
+//   w:p (w:t, w:delText; w:tab, w:br and w:cr as a tab and line breaks that
+//   stay as they are), DrawingML a:p (a:t; a:br) as in slides, charts and
+//   shapes, spreadsheet shared and inline strings and comment texts (si, is,
+//   text; their t, but not the phonetic rPh), OpenDocument text:p and text:h
+//   (the text in them and in their spans, links and fields; text:s, text:tab
+//   and text:line-break as blanks that stay). A paragraph nested in another
+//   (a text box, a note) is a paragraph of its own;
+// - property texts matched whole: every dc: element, cp:lastModifiedBy,
+//   keywords, category and contentStatus, the Company and Manager of the
+//   extended properties, vt:lpstr and vt:lpwstr, OpenDocument meta:
+//   initial-creator, printed-by, keyword, user-defined and creator-initials,
+//   spreadsheet header and footer texts and comment authors, comment texts
+//   of slides and threaded comments;
+// - names in attributes: Word w:author and w:initials (comments, tracked
+//   changes), w15:person's author and presence user, the authors of slide
+//   and threaded comments.
+#include <cstdint>
+
+#include <pugixml.hpp>
+
+#include "formats/text_edit.h"
+#include "platform/result.h"
+
+namespace qm {
+
+// Transforms every text of a part that parseXmlPart gave (which bounds its
+// depth); returns the number of edits made.
+// Fails only when the matcher gives edits that do not fit their text.
+Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher);
+
+}  // namespace qm

@@ -1,0 +1,72 @@
+#include "formats/office_document.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "formats/document_error.h"
+#include "formats/document_text.h"
+#include "formats/xml_part.h"
+#include "formats/zip_archive.h"
+
+namespace qm {
+
+namespace {
+
+bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), s.end() - tail.size(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// The parts whose texts are looked at: every XML part but the package's
+// own directory of content types.
+bool isTextPart(const ZipMember& m) {
+    return endsWithIgnoringCase(m.name, ".xml") && m.name != "[Content_Types].xml";
+}
+
+}  // namespace
+
+Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMatcher& matcher,
+                                         const DocumentLimits& limits) {
+    if (isEncryptedOfficeFile(zipBytes))
+        return documentError("the document is protected with a password");
+    Result<ZipArchive> archive = ZipArchive::open(zipBytes);
+    if (!archive) return archive.error();
+    if (Status ok = checkMembers(archive->members(), limits); !ok) return ok.error();
+
+    DocumentOutput out;
+    out.kind = documentKindOf(*archive);
+    if (out.kind == DocumentKind::NotADocument)
+        return documentError(
+            "the zip archive is not an office document: it has neither a [Content_Types].xml "
+            "naming a main part nor an OpenDocument mimetype");
+
+    std::vector<MemberReplacement> replacements;
+    for (const ZipMember& m : archive->members()) {
+        if (!isTextPart(m)) continue;
+        Result<std::string> bytes = archive->read(m, limits.maxInflatedTotal);
+        if (!bytes) return bytes.error();
+        Result<XmlPart> part = parseXmlPart(m.name, *bytes, limits.maxXmlDepth);
+        if (!part) return part.error();
+        Result<uint64_t> hits = transformXmlTexts(*part->document, matcher);
+        if (!hits) return hits.error();
+        if (*hits == 0) continue;
+        out.hits += *hits;
+        replacements.push_back({&m, saveXmlPart(*part)});
+    }
+    // Checked after the parts, so that a damaged part is named as such.
+    if (out.kind == DocumentKind::Unreadable)
+        return documentError("the document's list of parts cannot be read");
+
+    if (replacements.empty()) {
+        out.bytes = std::string(zipBytes);
+        return out;
+    }
+    Result<std::string> zipped = rewriteZip(zipBytes, replacements);
+    if (!zipped) return zipped.error();
+    out.bytes = std::move(*zipped);
+    return out;
+}
+
+}  // namespace qm

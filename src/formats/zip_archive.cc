@@ -1,0 +1,252 @@
+#include "formats/zip_archive.h"
+
+#include <zip.h>
+
+#include <set>
+
+#include "formats/document_error.h"
+
+namespace qm {
+
+namespace {
+
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+IoError zipError(int code, const std::string& libzipText) {
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            return documentError(
+                "the file is not a complete zip archive: its central directory is missing "
+                "(cut short?)");
+        case ZIP_ER_INCONS:
+            return documentError(
+                "the zip archive is damaged: its central directory does not match its members");
+        case ZIP_ER_MULTIDISK:
+            return documentError("the zip archive is split over several disks");
+        case ZIP_ER_MEMORY:
+            return documentError("out of memory while reading the zip archive");
+        default:
+            return documentError("the zip archive cannot be read: " + libzipText);
+    }
+}
+
+IoError zipError(zip_error_t* error) {
+    return zipError(zip_error_code_zip(error), zip_error_strerror(error));
+}
+
+IoError archiveError(zip_t* z) {
+    return zipError(zip_get_error(z));
+}
+
+// A member's error names the member: most are only about its own bytes.
+IoError memberError(const ZipMember& m, zip_error_t* error) {
+    switch (zip_error_code_zip(error)) {
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_EOF:
+        case ZIP_ER_INCONS:
+            return documentError("zip member " + quoted(m.name) + " is damaged (" +
+                                 zip_error_strerror(error) + ")");
+        case ZIP_ER_COMPNOTSUPP:
+            return documentError("zip member " + quoted(m.name) +
+                                 " is packed with a method this program cannot unpack");
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_ENCRNOTSUPP:
+            return documentError("zip member " + quoted(m.name) + " is encrypted");
+        default:
+            return zipError(error);
+    }
+}
+
+struct SourceFree {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+// A path that leaves the folder it is unpacked into, or names a root.
+bool climbsOut(std::string_view name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return true;
+    if (name.size() >= 2 && name[1] == ':') return true;  // a drive
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ZipArchive::Closer::operator()(zip* z) const {
+    zip_discard(z);
+}
+
+Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+    if (!source) {
+        IoError e = zipError(&error);
+        zip_error_fini(&error);
+        return e;
+    }
+    zip_t* z = zip_open_from_source(source.get(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
+    if (!z) {
+        IoError e = zipError(&error);
+        zip_error_fini(&error);
+        return e;
+    }
+    source.release();  // the archive owns it now
+    zip_error_fini(&error);
+
+    ZipArchive archive;
+    archive.zip_.reset(z);
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) return archiveError(z);
+        ZipMember m;
+        m.index = zip_uint64_t(i);
+        m.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+        m.size = st.size;
+        m.packedSize = st.comp_size;
+        m.method = st.comp_method;
+        m.encrypted = st.encryption_method != ZIP_EM_NONE;
+        m.mtime = st.mtime;
+        archive.members_.push_back(std::move(m));
+    }
+    return archive;
+}
+
+const ZipMember* ZipArchive::find(std::string_view name) const {
+    for (const ZipMember& m : members_)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+Result<std::string> ZipArchive::read(const ZipMember& member, uint64_t maxBytes) const {
+    if (member.encrypted)
+        return documentError("zip member " + quoted(member.name) + " is encrypted");
+    if (member.size > maxBytes)
+        return documentError("zip member " + quoted(member.name) + " is too large to read (" +
+                             std::to_string(member.size) + " bytes)");
+    if (!zip_compression_method_supported(member.method, 0))
+        return documentError("zip member " + quoted(member.name) +
+                             " is packed with a method this program cannot unpack");
+    zip_file_t* f = zip_fopen_index(zip_.get(), member.index, 0);
+    if (!f) return memberError(member, zip_get_error(zip_.get()));
+    // The directory's size is what libzip holds the member to; one byte
+    // more is asked for so that a member that inflates further is caught.
+    std::string data(size_t(member.size) + 1, '\0');
+    uint64_t got = 0;
+    while (got < data.size()) {
+        const zip_int64_t n = zip_fread(f, data.data() + got, data.size() - got);
+        if (n < 0) {
+            IoError e = memberError(member, zip_file_get_error(f));
+            zip_fclose(f);
+            return e;
+        }
+        if (n == 0) break;
+        got += uint64_t(n);
+    }
+    zip_fclose(f);
+    if (got != member.size)
+        return documentError("zip member " + quoted(member.name) +
+                             " is damaged: it does not inflate to the size its entry gives");
+    data.resize(got);
+    return data;
+}
+
+Status checkMembers(const std::vector<ZipMember>& members, const DocumentLimits& limits) {
+    std::set<std::string_view> names;
+    uint64_t total = 0;
+    for (const ZipMember& m : members) {
+        if (m.encrypted)
+            return documentError("the document is encrypted: zip member " + quoted(m.name) +
+                                 " needs a password");
+        if (climbsOut(m.name))
+            return documentError("zip member " + quoted(m.name) +
+                                 " has a path that leaves the document's folder");
+        if (!names.insert(m.name).second)
+            return documentError("the zip archive holds two members named " + quoted(m.name));
+        if (m.size > limits.ratioExemptBytes &&
+            double(m.size) > double(m.packedSize) * double(limits.maxRatio))
+            return documentError("the document looks like a zip bomb: zip member " +
+                                 quoted(m.name) + " inflates to more than " +
+                                 std::to_string(limits.maxRatio) + " times its packed size");
+        total += m.size;
+        if (total > limits.maxInflatedTotal || total < m.size)
+            return documentError(
+                "the document looks like a zip bomb: its members inflate to more than " +
+                std::to_string(limits.maxInflatedTotal) + " bytes");
+    }
+    return {};
+}
+
+Result<std::string> rewriteZip(std::string_view bytes,
+                               const std::vector<MemberReplacement>& replacements) {
+    zip_error_t error;
+    zip_error_init(&error);
+    // A buffer source writes its new contents to a buffer of its own; the
+    // bytes given stay as they are.
+    SourcePtr source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+    if (!source) {
+        IoError e = zipError(&error);
+        zip_error_fini(&error);
+        return e;
+    }
+    zip_source_keep(source.get());  // the result is read from it after the close
+    zip_t* z = zip_open_from_source(source.get(), 0, &error);
+    if (!z) {
+        IoError e = zipError(&error);
+        zip_error_fini(&error);
+        zip_source_free(source.get());  // the keep above
+        return e;
+    }
+    zip_error_fini(&error);
+
+    auto fail = [&](IoError e) {
+        zip_discard(z);
+        return e;
+    };
+    for (const MemberReplacement& r : replacements) {
+        const ZipMember& m = *r.member;
+        if (!zip_compression_method_supported(m.method, 1))
+            return fail(documentError("zip member " + quoted(m.name) +
+                                      " is packed with a method this program cannot pack"));
+        zip_source_t* data = zip_source_buffer(z, r.bytes.data(), r.bytes.size(), 0);
+        if (!data) return fail(archiveError(z));
+        if (zip_file_replace(z, m.index, data, 0) != 0) {
+            zip_source_free(data);
+            return fail(archiveError(z));
+        }
+        if (zip_set_file_compression(z, m.index, m.method, 0) != 0 ||
+            zip_file_set_mtime(z, m.index, m.mtime, 0) != 0)
+            return fail(archiveError(z));
+    }
+    if (zip_close(z) != 0) return fail(archiveError(z));
+
+    // What the close wrote is now the source's contents.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(source.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(source.get()) != 0)
+        return zipError(zip_source_error(source.get()));
+    std::string out(size_t(st.size), '\0');
+    uint64_t got = 0;
+    while (got < out.size()) {
+        const zip_int64_t n = zip_source_read(source.get(), out.data() + got, out.size() - got);
+        if (n <= 0) break;
+        got += uint64_t(n);
+    }
+    zip_source_close(source.get());
+    if (got != out.size()) return documentError("the new zip archive could not be read back");
+    return out;
+}
+
+}  // namespace qm
