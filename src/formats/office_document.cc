@@ -42,7 +42,7 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
             "the zip archive is not an office document: it has neither a [Content_Types].xml "
             "naming a main part nor an OpenDocument mimetype");
 
-    std::vector<MemberReplacement> replacements;
+    std::vector<ZipArchive::MemberReplacement> replacements;
     for (const ZipMember& m : archive->members()) {
         if (!isTextPart(m)) continue;
         Result<std::string> bytes = archive->read(m, limits.maxInflatedTotal);
@@ -63,7 +63,7 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
         out.bytes = std::string(zipBytes);
         return out;
     }
-    Result<std::string> zipped = rewriteZip(zipBytes, replacements);
+    Result<std::string> zipped = archive->rewrite(replacements);
     if (!zipped) return zipped.error();
     out.bytes = std::move(*zipped);
     return out;

@@ -188,63 +188,86 @@ Status checkMembers(const std::vector<ZipMember>& members, const DocumentLimits&
     return {};
 }
 
-Result<std::string> rewriteZip(std::string_view bytes,
-                               const std::vector<MemberReplacement>& replacements) {
+Result<std::string> ZipArchive::rewrite(const std::vector<MemberReplacement>& replacements) const {
+    zip_t* from = zip_.get();
     zip_error_t error;
     zip_error_init(&error);
-    // A buffer source writes its new contents to a buffer of its own; the
-    // bytes given stay as they are.
-    SourcePtr source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
-    if (!source) {
+    // A new archive in a buffer of its own: libzip's buffer source, asked to
+    // rewrite itself, shares the old bytes with the new buffer and frees them.
+    SourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!target) {
         IoError e = zipError(&error);
         zip_error_fini(&error);
         return e;
     }
-    zip_source_keep(source.get());  // the result is read from it after the close
-    zip_t* z = zip_open_from_source(source.get(), 0, &error);
+    zip_source_keep(target.get());  // the result is read from it after the close
+    zip_t* z = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);
     if (!z) {
         IoError e = zipError(&error);
         zip_error_fini(&error);
-        zip_source_free(source.get());  // the keep above
+        zip_source_free(target.get());  // the keep above
         return e;
     }
     zip_error_fini(&error);
-
     auto fail = [&](IoError e) {
         zip_discard(z);
         return e;
     };
-    for (const MemberReplacement& r : replacements) {
-        const ZipMember& m = *r.member;
-        if (!zip_compression_method_supported(m.method, 1))
+
+    std::vector<const std::string*> newBytes(members_.size(), nullptr);
+    for (const MemberReplacement& r : replacements) newBytes[r.member->index] = &r.bytes;
+    for (const ZipMember& m : members_) {
+        // An unchanged member goes over as it is stored; libzip copies such
+        // data without unpacking it while the method stays the same.
+        zip_source_t* data =
+            newBytes[m.index]
+                ? zip_source_buffer(z, newBytes[m.index]->data(), newBytes[m.index]->size(), 0)
+                : zip_source_zip(z, from, m.index, ZIP_FL_COMPRESSED, 0, -1);
+        if (!data) return fail(archiveError(z));
+        if (newBytes[m.index] && !zip_compression_method_supported(m.method, 1)) {
+            zip_source_free(data);
             return fail(documentError("zip member " + quoted(m.name) +
                                       " is packed with a method this program cannot pack"));
-        zip_source_t* data = zip_source_buffer(z, r.bytes.data(), r.bytes.size(), 0);
-        if (!data) return fail(archiveError(z));
-        if (zip_file_replace(z, m.index, data, 0) != 0) {
+        }
+        const zip_int64_t i = zip_file_add(z, m.name.c_str(), data, 0);
+        if (i < 0) {
             zip_source_free(data);
             return fail(archiveError(z));
         }
-        if (zip_set_file_compression(z, m.index, m.method, 0) != 0 ||
-            zip_file_set_mtime(z, m.index, m.mtime, 0) != 0)
+        const zip_uint64_t at = zip_uint64_t(i);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_uint32_t commentSize = 0;
+        const char* comment = zip_file_get_comment(from, m.index, &commentSize, ZIP_FL_ENC_RAW);
+        if (zip_set_file_compression(z, at, m.method, 0) != 0 ||
+            zip_file_set_mtime(z, at, m.mtime, 0) != 0 ||
+            zip_file_get_external_attributes(from, m.index, 0, &system, &attributes) != 0 ||
+            zip_file_set_external_attributes(z, at, 0, system, attributes) != 0 ||
+            (commentSize > 0 &&
+             zip_file_set_comment(z, at, comment, zip_uint16_t(commentSize), 0) != 0))
             return fail(archiveError(z));
     }
+    int archiveCommentSize = 0;
+    if (const char* c = zip_get_archive_comment(from, &archiveCommentSize, ZIP_FL_ENC_RAW);
+        c && archiveCommentSize > 0 &&
+        zip_set_archive_comment(z, c, zip_uint16_t(archiveCommentSize)) != 0)
+        return fail(archiveError(z));
     if (zip_close(z) != 0) return fail(archiveError(z));
 
-    // What the close wrote is now the source's contents.
+    // What the close wrote is now the buffer's contents.
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_source_stat(source.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-        zip_source_open(source.get()) != 0)
-        return zipError(zip_source_error(source.get()));
+    if (zip_source_stat(target.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(target.get()) != 0)
+        return zipError(zip_source_error(target.get()));
     std::string out(size_t(st.size), '\0');
     uint64_t got = 0;
     while (got < out.size()) {
-        const zip_int64_t n = zip_source_read(source.get(), out.data() + got, out.size() - got);
+        const zip_int64_t n = zip_source_read(target.get(), out.data() + got, out.size() - got);
         if (n <= 0) break;
         got += uint64_t(n);
     }
-    zip_source_close(source.get());
+    zip_source_close(target.get());
     if (got != out.size()) return documentError("the new zip archive could not be read back");
     return out;
 }

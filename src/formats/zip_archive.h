@@ -39,6 +39,15 @@ class ZipArchive {
     // member or one this libzip cannot unpack.
     Result<std::string> read(const ZipMember& member, uint64_t maxBytes) const;
 
+    struct MemberReplacement {
+        const ZipMember* member = nullptr;  // one of members()
+        std::string bytes;                  // its new inflated contents
+    };
+    // A new archive of the same members in the same order, some with new
+    // contents packed with their own method; every other member keeps its
+    // packed bytes. Times, attributes and comments stay.
+    Result<std::string> rewrite(const std::vector<MemberReplacement>& replacements) const;
+
   private:
     struct Closer {
         void operator()(zip* z) const;
@@ -51,16 +60,5 @@ class ZipArchive {
 // them: encrypted ones, paths that climb out of the folder or start at a
 // root, two members of one name, and sizes past the limits.
 Status checkMembers(const std::vector<ZipMember>& members, const DocumentLimits& limits);
-
-struct MemberReplacement {
-    const ZipMember* member = nullptr;
-    std::string bytes;  // the new inflated contents
-};
-
-// The archive again with some members' contents replaced, each packed with
-// its own method and keeping its time; every other member keeps its bytes,
-// and all keep their order.
-Result<std::string> rewriteZip(std::string_view bytes,
-                               const std::vector<MemberReplacement>& replacements);
 
 }  // namespace qm

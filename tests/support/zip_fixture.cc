@@ -95,6 +95,43 @@ std::string makeZip(const std::vector<ZipEntry>& entries) {
     return out;
 }
 
+namespace {
+
+std::string readAll(zip_t* z, zip_uint64_t i, zip_flags_t flags, uint64_t size) {
+    zip_file_t* f = zip_fopen_index(z, i, flags);
+    if (!f) fail("open member");
+    std::string out(size_t(size), '\0');
+    if (zip_fread(f, out.data(), out.size()) != zip_int64_t(out.size())) fail("read member");
+    zip_fclose(f);
+    return out;
+}
+
+}  // namespace
+
+std::vector<UnzippedEntry> unzip(const std::string& zip) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zip.data(), zip.size(), 0, &error);
+    zip_t* z = zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error);
+    if (!z) fail(std::string("unzip: ") + zip_error_strerror(&error));
+    std::vector<UnzippedEntry> entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        entries.push_back({st.name, readAll(z, zip_uint64_t(i), 0, st.size),
+                           readAll(z, zip_uint64_t(i), ZIP_FL_COMPRESSED, st.comp_size),
+                           st.comp_method});
+    }
+    zip_discard(z);
+    return entries;
+}
+
+std::string memberOf(const std::string& zip, const std::string& name) {
+    for (UnzippedEntry& e : unzip(zip))
+        if (e.name == name) return std::move(e.bytes);
+    return {};
+}
+
 std::vector<ZipEntry> docxEntries(const std::string& body, const std::string& creator,
                                   std::vector<ZipEntry> more) {
     const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";

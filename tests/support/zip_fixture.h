@@ -16,6 +16,17 @@ struct ZipEntry {
 
 std::string makeZip(const std::vector<ZipEntry>& entries);
 
+// A zip's members as its central directory lists them, read with libzip.
+struct UnzippedEntry {
+    std::string name;
+    std::string bytes;   // inflated
+    std::string packed;  // as stored
+    int method = 0;      // ZIP_CM_*
+};
+std::vector<UnzippedEntry> unzip(const std::string& zip);
+// The inflated bytes of the member of that name; empty when there is none.
+std::string memberOf(const std::string& zip, const std::string& name);
+
 // The namespace declarations the parts below use.
 extern const char* const kWordNs;     // xmlns:w
 extern const char* const kSheetNs;    // default namespace of spreadsheet parts

@@ -1,0 +1,233 @@
+#include "formats/office_document.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include "fake_matcher.h"
+#include "support/zip_fixture.h"
+
+namespace qm {
+namespace {
+
+using testing::ZipEntry;
+
+const testing::Rows kRows = {{"John Smith", "Anna Jansen"},
+                             {"John", "Anna"},
+                             {"Smith & Sons", "S & S"},
+                             {"Ren\xC3\xA9", "Rik"},
+                             {"Jansen", ""}};
+
+DocumentOutput transformed(const std::vector<ZipEntry>& entries,
+                           const testing::Rows& rows = kRows) {
+    Result<DocumentOutput> out =
+        transformDocument(testing::makeZip(entries), testing::replacing(rows));
+    EXPECT_TRUE(out.ok()) << out.error().what;
+    return out.ok() ? std::move(*out) : DocumentOutput{};
+}
+
+// A member of the output, parsed.
+struct Parsed {
+    pugi::xml_document doc;
+    Parsed(const std::string& zip, const std::string& member) {
+        const std::string bytes = testing::memberOf(zip, member);
+        EXPECT_TRUE(doc.load_buffer(bytes.data(), bytes.size(),
+                                    pugi::parse_default | pugi::parse_ws_pcdata))
+            << member;
+    }
+    // The text of every node the XPath selects, joined by "|".
+    std::string texts(const char* xpath) const {
+        std::string s;
+        for (const pugi::xpath_node& n : doc.select_nodes(xpath))
+            s += (s.empty() ? "" : "|") +
+                 std::string(n.node() ? n.node().text().get() : n.attribute().value());
+        return s;
+    }
+    std::string text(const char* xpath) const { return texts(xpath); }
+};
+
+// A name over three runs of different formatting, between plain runs.
+const char* kSplitName =
+    "<w:p><w:r><w:t xml:space=\"preserve\">Written by </w:t></w:r>"
+    "<w:r><w:rPr><w:b/></w:rPr><w:t>Jo</w:t></w:r>"
+    "<w:r><w:rPr><w:i/></w:rPr><w:t>hn Sm</w:t></w:r>"
+    "<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>ith</w:t></w:r>"
+    "<w:r><w:t>, today.</w:t></w:r></w:p>";
+
+std::string wordPart(const char* root, const std::string& inner) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:") + root + " xmlns:w=\"" +
+           testing::kWordNs + "\">" + inner + "</w:" + root + ">";
+}
+
+std::vector<ZipEntry> fullDocx() {
+    return testing::docxEntries(
+        std::string(kSplitName) +
+            "<w:p><w:r><w:t>Smith &amp; Sons, Ren&#233; and Ren\xC3\xA9</w:t></w:r></w:p>"
+            "<w:p><w:r><w:t>Call Jansen</w:t></w:r></w:p>"
+            "<w:p><w:r><w:t>John</w:t></w:r><w:r><w:tab/><w:t>Smith</w:t></w:r></w:p>"
+            "<w:p><w:ins w:id=\"1\" w:author=\"John "
+            "Smith\"><w:r><w:t>Added</w:t></w:r></w:ins></w:p>",
+        "John Smith",
+        {{"word/header1.xml",
+          wordPart("hdr", "<w:p><w:r><w:t>John Smith's letter</w:t></w:r></w:p>")},
+         {"word/footnotes.xml",
+          wordPart("footnotes",
+                   "<w:footnote w:id=\"1\"><w:p><w:r><w:t>See Jo</w:t></w:r><w:r>"
+                   "<w:t>hn Smith.</w:t></w:r></w:p></w:footnote>")},
+         {"word/comments.xml",
+          wordPart("comments",
+                   "<w:comment w:id=\"0\" w:author=\"John Smith\" w:initials=\"JS\">"
+                   "<w:p><w:r><w:t>Ask John</w:t></w:r></w:p></w:comment>")},
+         {"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'x')}});
+}
+
+TEST(OfficeDocument, DocxNameOverThreeRunsGoesIntoTheFirstAndTheOthersKeepTheirFormatting) {
+    const DocumentOutput out = transformed(fullDocx());
+    EXPECT_EQ(out.kind, DocumentKind::Docx);
+    const Parsed doc(out.bytes, "word/document.xml");
+    const pugi::xml_node p = doc.doc.select_node("//w:p[1]").node();
+    const pugi::xpath_node_set runs = p.select_nodes("w:r");
+    ASSERT_EQ(runs.size(), 5u);
+    const char* expected[][2] = {
+        {"", "Written by "}, {"b", "Anna Jansen"}, {"i", ""}, {"u", ""}, {"", ", today."}};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const pugi::xml_node r = runs[i].node();
+        EXPECT_EQ(std::string(r.child("w:t").text().get()), expected[i][1]) << i;
+        const pugi::xml_node format = r.child("w:rPr").first_child();
+        EXPECT_EQ(std::string(format.name()),
+                  *expected[i][0] ? std::string("w:") + expected[i][0] : "")
+            << i;
+    }
+    EXPECT_EQ(std::string(runs[3].node().child("w:rPr").child("w:u").attribute("w:val").value()),
+              "single");
+}
+
+TEST(OfficeDocument, DocxEscapesBlanksTabsAndTrackedChanges) {
+    const DocumentOutput out = transformed(fullDocx());
+    const Parsed doc(out.bytes, "word/document.xml");
+    // &amp; and &#233; are matched as the characters, and written escaped.
+    EXPECT_EQ(doc.text("//w:p[2]/w:r/w:t"), "S & S, Rik and Rik");
+    const std::string raw = testing::memberOf(out.bytes, "word/document.xml");
+    EXPECT_NE(raw.find("<w:t>S &amp; S, Rik and Rik</w:t>"), std::string::npos) << raw;
+    // A run that now ends in a blank keeps it.
+    EXPECT_EQ(doc.text("//w:p[3]/w:r/w:t"), "Call ");
+    EXPECT_STREQ(doc.doc.select_node("//w:p[3]/w:r/w:t").node().attribute("xml:space").value(),
+                 "preserve");
+    // The tab between the runs is matched as a tab, not as a blank.
+    EXPECT_EQ(doc.texts("//w:p[4]//w:t"), "Anna|Smith");
+    EXPECT_TRUE(doc.doc.select_node("//w:p[4]/w:r[2]/w:tab"));
+    EXPECT_EQ(doc.text("//w:ins/@w:author"), "Anna Jansen");
+}
+
+TEST(OfficeDocument, DocxPartsUsersForget) {
+    const DocumentOutput out = transformed(fullDocx());
+    EXPECT_EQ(Parsed(out.bytes, "word/header1.xml").text("//w:t"), "Anna Jansen's letter");
+    EXPECT_EQ(Parsed(out.bytes, "word/footnotes.xml").texts("//w:t"), "See Anna Jansen|.");
+    const Parsed comments(out.bytes, "word/comments.xml");
+    EXPECT_EQ(comments.text("//w:t"), "Ask Anna");
+    EXPECT_EQ(comments.text("//w:comment/@w:author"), "Anna Jansen");
+    EXPECT_EQ(comments.text("//w:comment/@w:initials"), "JS");
+    const Parsed core(out.bytes, "docProps/core.xml");
+    EXPECT_EQ(core.text("//dc:creator"), "Anna Jansen");
+    EXPECT_EQ(core.text("//cp:lastModifiedBy"), "Anna Jansen");
+    EXPECT_EQ(core.text("//dc:title"), "Notes");
+    // Split name 1, escapes 3, blank 1, tab 1, tracked change 1; header 1,
+    // footnote 1, comment 2, properties 2.
+    EXPECT_EQ(out.hits, 13u);
+}
+
+TEST(OfficeDocument, OtherMembersKeepTheirBytesOrderAndMethod) {
+    std::vector<ZipEntry> entries = fullDocx();
+    entries[2].stored = true;  // word/document.xml, stored, stays stored
+    const std::string input = testing::makeZip(entries);
+    Result<DocumentOutput> out = transformDocument(input, testing::replacing(kRows));
+    ASSERT_TRUE(out.ok()) << out.error().what;
+    const auto before = testing::unzip(input), after = testing::unzip(out->bytes);
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].method, before[i].method) << before[i].name;
+        const bool changed = before[i].name.find("word/_rels") == std::string::npos &&
+                             before[i].name.find(".xml") != std::string::npos &&
+                             before[i].name != "[Content_Types].xml";
+        if (!changed) {
+            EXPECT_EQ(after[i].packed, before[i].packed) << before[i].name;
+        } else {
+            EXPECT_NE(after[i].bytes, before[i].bytes) << before[i].name;
+        }
+    }
+    EXPECT_EQ(after[2].method, ZIP_CM_STORE);
+}
+
+TEST(OfficeDocument, NothingToReplaceGivesTheSameBytes) {
+    const std::string input = testing::makeZip(fullDocx());
+    Result<DocumentOutput> out = transformDocument(input, testing::replacing({{"Nobody", "X"}}));
+    ASSERT_TRUE(out.ok()) << out.error().what;
+    EXPECT_EQ(out->hits, 0u);
+    EXPECT_EQ(out->bytes, input);
+}
+
+TEST(OfficeDocument, XlsxSharedStrings) {
+    const DocumentOutput out = transformed(testing::xlsxEntries({
+        "<si><t>John Smith</t></si>",
+        "<si><r><rPr><b/></rPr><t>Jo</t></r><r><rPr><i/></rPr><t>hn Smith, Jansen</t></r></si>",
+        "<si><t>Smith &amp; Sons</t><rPh sb=\"0\" eb=\"5\"><t>John</t></rPh></si>",
+    }));
+    EXPECT_EQ(out.kind, DocumentKind::Xlsx);
+    const Parsed sst(out.bytes, "xl/sharedStrings.xml");
+    EXPECT_EQ(sst.text("//si[1]/t"), "Anna Jansen");
+    EXPECT_EQ(sst.texts("//si[2]/r/t"), "Anna Jansen|, ");
+    EXPECT_TRUE(sst.doc.select_node("//si[2]/r[1]/rPr/b"));
+    EXPECT_TRUE(sst.doc.select_node("//si[2]/r[2]/rPr/i"));
+    EXPECT_STREQ(sst.doc.select_node("//si[2]/r[2]/t").node().attribute("xml:space").value(),
+                 "preserve");
+    EXPECT_EQ(sst.text("//si[3]/t"), "S & S");
+    EXPECT_EQ(sst.text("//si[3]/rPh/t"), "John");  // the reading aid is left alone
+    EXPECT_EQ(out.hits, 4u);
+}
+
+TEST(OfficeDocument, PptxParagraph) {
+    const DocumentOutput out = transformed(testing::pptxEntries(
+        "<a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Jo</a:t></a:r><a:r><a:rPr lang=\"en-US\" "
+        "i=\"1\"/><a:t>hn Smith presents</a:t></a:r><a:br/><a:r><a:t>John</a:t></a:r></a:p>"));
+    EXPECT_EQ(out.kind, DocumentKind::Pptx);
+    const Parsed slide(out.bytes, "ppt/slides/slide1.xml");
+    EXPECT_EQ(slide.texts("//a:t"), "Anna Jansen| presents|Anna");
+    EXPECT_STREQ(slide.doc.select_node("//a:r[1]/a:rPr").node().attribute("b").value(), "1");
+    EXPECT_STREQ(slide.doc.select_node("//a:r[2]/a:rPr").node().attribute("i").value(), "1");
+    EXPECT_TRUE(slide.doc.select_node("//a:p/a:br"));
+    EXPECT_EQ(out.hits, 2u);
+}
+
+TEST(OfficeDocument, OdtSpansAndMeta) {
+    const DocumentOutput out = transformed(testing::odtEntries(
+        "<text:h text:outline-level=\"1\">About John<text:s/>Smith</text:h>"
+        "<text:p>Dear <text:span text:style-name=\"T1\">Jo</text:span>hn Smith &amp; Ren&#233;"
+        "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+        "<text:note-body><text:p>John</text:p></text:note-body></text:note></text:p>",
+        "John Smith"));
+    EXPECT_EQ(out.kind, DocumentKind::Odt);
+    const Parsed content(out.bytes, "content.xml");
+    // The blank of text:s is matched but stays; the replacement goes before it.
+    EXPECT_EQ(content.texts("//text:h/text()"), "About Anna Jansen");
+    EXPECT_TRUE(content.doc.select_node("//text:h/text:s"));
+    EXPECT_EQ(content.texts("//office:text/text:p/text()"), "Dear | & Rik");
+    EXPECT_EQ(content.text("//text:p/text:span"), "Anna Jansen");
+    EXPECT_STREQ(
+        content.doc.select_node("//text:p/text:span").node().attribute("text:style-name").value(),
+        "T1");
+    EXPECT_EQ(content.text("//text:note-citation"), "1");
+    EXPECT_EQ(content.text("//text:note-body/text:p"), "Anna");
+    const Parsed meta(out.bytes, "meta.xml");
+    EXPECT_EQ(meta.text("//meta:initial-creator"), "Anna Jansen");
+    EXPECT_EQ(meta.text("//dc:creator"), "Anna Jansen");
+    // The mimetype stays first and stored.
+    const auto members = testing::unzip(out.bytes);
+    EXPECT_EQ(members[0].name, "mimetype");
+    EXPECT_EQ(members[0].method, ZIP_CM_STORE);
+    EXPECT_EQ(members[0].bytes, "application/vnd.oasis.opendocument.text");
+}
+
+}  // namespace
+}  // namespace qm
