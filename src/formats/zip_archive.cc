@@ -23,6 +23,8 @@ IoError zipError(int code, const std::string& libzipText) {
         case ZIP_ER_INCONS:
             return documentError(
                 "the zip archive is damaged: its central directory does not match its members");
+        case ZIP_ER_EXISTS:
+            return documentError("the zip archive holds two members of one name");
         case ZIP_ER_MULTIDISK:
             return documentError("the zip archive is split over several disks");
         case ZIP_ER_MEMORY:
