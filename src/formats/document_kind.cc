@@ -103,7 +103,7 @@ DocumentKind openDocumentKind(const ZipArchive& archive, const ZipMember& mimety
 bool looksLikeDocument(std::string_view bytes) {
     if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4)) return false;
     // The ODF member comes first and stored: its name at 30, its text at 38.
-    if (bytes.substr(30, 8) == "mimetype" &&
+    if (bytes.size() >= 73 && bytes.substr(30, 8) == "mimetype" &&
         bytes.substr(38, 35) == "application/vnd.oasis.opendocument.")
         return true;
     return bytes.find("[Content_Types].xml") != std::string_view::npos;

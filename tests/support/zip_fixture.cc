@@ -74,24 +74,37 @@ std::string makeZip(const std::vector<ZipEntry>& entries) {
     zip_source_keep(buffer);
     zip_t* z = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     if (!z) fail("open");
+    // Nothing is left behind when a name is refused (the fuzz target goes on).
+    auto refuse = [&](const std::string& what) {
+        zip_discard(z);
+        zip_source_free(buffer);
+        fail(what);
+    };
     for (const ZipEntry& e : entries) {
         zip_source_t* data = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
         const zip_int64_t i = zip_file_add(z, e.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        if (i < 0) fail("add " + e.name);
+        if (i < 0) {
+            zip_source_free(data);
+            refuse("add " + e.name);
+        }
         zip_set_file_compression(z, zip_uint64_t(i), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
         zip_file_set_mtime(z, zip_uint64_t(i), 1700000000, 0);
         if (e.password &&
             zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, e.password) != 0)
-            fail("encrypt " + e.name);
+            refuse("encrypt " + e.name);
     }
-    if (zip_close(z) != 0) fail("close");
+    if (zip_close(z) != 0) refuse("close");
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_source_stat(buffer, &st) != 0 || zip_source_open(buffer) != 0) fail("read back");
-    std::string out(size_t(st.size), '\0');
-    if (zip_source_read(buffer, out.data(), out.size()) != zip_int64_t(out.size())) fail("read");
-    zip_source_close(buffer);
+    std::string out;
+    const bool read = zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0;
+    if (read) {
+        out.resize(size_t(st.size));
+        if (zip_source_read(buffer, out.data(), out.size()) != zip_int64_t(out.size())) out.clear();
+        zip_source_close(buffer);
+    }
     zip_source_free(buffer);
+    if (out.empty()) fail("read back");  // libzip writes no empty archive
     return out;
 }
 
