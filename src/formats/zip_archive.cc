@@ -241,7 +241,10 @@ Result<std::string> ZipArchive::rewrite(const std::vector<MemberReplacement>& re
         zip_uint32_t attributes = 0;
         zip_uint32_t commentSize = 0;
         const char* comment = zip_file_get_comment(from, m.index, &commentSize, ZIP_FL_ENC_RAW);
-        if (zip_set_file_compression(z, at, m.method, 0) != 0 ||
+        // libzip's own deflate level is 9, several times slower than zlib's
+        // usual 6 for a few per cent.
+        const zip_uint32_t level = newBytes[m.index] && m.method == ZIP_CM_DEFLATE ? 6 : 0;
+        if (zip_set_file_compression(z, at, m.method, level) != 0 ||
             zip_file_set_mtime(z, at, m.mtime, 0) != 0 ||
             zip_file_get_external_attributes(from, m.index, 0, &system, &attributes) != 0 ||
             zip_file_set_external_attributes(z, at, 0, system, attributes) != 0 ||
