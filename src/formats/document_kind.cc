@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/document_error.h"
 #include "formats/xml_part.h"
 
 namespace qm {
@@ -71,31 +72,38 @@ bool hasPart(const ZipArchive& archive, std::string_view partName) {
                        [&](const ZipMember& m) { return sameIgnoringCase(m.name, partName); });
 }
 
-DocumentKind openXmlKind(const ZipArchive& archive, const ZipMember& contentTypes) {
+Result<DocumentKind> openXmlKind(const ZipArchive& archive, const ZipMember& contentTypes) {
     Result<std::string> bytes = archive.read(contentTypes, kMaxContentTypesBytes);
-    if (!bytes) return DocumentKind::Unreadable;
+    if (!bytes) return bytes.error();
     Result<XmlPart> xml = parseXmlPart(contentTypes.name, *bytes, kMaxContentTypesDepth);
-    if (!xml) return DocumentKind::Unreadable;
+    if (!xml) return xml.error();
     for (pugi::xml_node n : xml->document->document_element().children()) {
         if (localName(n.name()) != "Override") continue;
         const std::string_view type = n.attribute("ContentType").value();
-        for (const MainType& t : kMainTypes)
-            if (type == t.contentType)
-                return hasPart(archive, n.attribute("PartName").value()) ? t.kind
-                                                                         : DocumentKind::Unreadable;
+        for (const MainType& t : kMainTypes) {
+            if (type != t.contentType) continue;
+            const std::string_view part = n.attribute("PartName").value();
+            if (!hasPart(archive, part))
+                return documentError("the document's main part \"" + std::string(part) +
+                                     "\" is missing");
+            return t.kind;
+        }
     }
     return DocumentKind::NotADocument;
 }
 
-DocumentKind openDocumentKind(const ZipArchive& archive, const ZipMember& mimetype) {
+Result<DocumentKind> openDocumentKind(const ZipArchive& archive, const ZipMember& mimetype) {
     Result<std::string> bytes = archive.read(mimetype, kMaxMimetypeBytes);
-    if (!bytes) return DocumentKind::NotADocument;
+    if (!bytes) return DocumentKind::NotADocument;  // no OpenDocument's mimetype
     std::string_view type = *bytes;
     while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back())))
         type.remove_suffix(1);
-    for (const MainType& t : kOdfTypes)
-        if (type == t.contentType)
-            return archive.find("content.xml") ? t.kind : DocumentKind::Unreadable;
+    for (const MainType& t : kOdfTypes) {
+        if (type != t.contentType) continue;
+        if (!archive.find("content.xml"))
+            return documentError("the document's main part \"content.xml\" is missing");
+        return t.kind;
+    }
     return DocumentKind::NotADocument;
 }
 
@@ -119,10 +127,15 @@ bool isEncryptedOfficeFile(std::string_view bytes) {
            bytes.find(std::string_view(kStream, sizeof kStream - 1)) != std::string_view::npos;
 }
 
-DocumentKind documentKindOf(const ZipArchive& archive) {
+Result<DocumentKind> readDocumentKind(const ZipArchive& archive) {
     if (const ZipMember* m = archive.find("[Content_Types].xml")) return openXmlKind(archive, *m);
     if (const ZipMember* m = archive.find("mimetype")) return openDocumentKind(archive, *m);
     return DocumentKind::NotADocument;
+}
+
+DocumentKind documentKindOf(const ZipArchive& archive) {
+    const Result<DocumentKind> kind = readDocumentKind(archive);
+    return kind ? *kind : DocumentKind::Unreadable;
 }
 
 DocumentKind detectDocumentKind(std::string_view bytes) {

@@ -30,8 +30,10 @@ enum class DocumentKind {
 DocumentKind detectDocumentKind(std::string_view bytes);
 
 // The kind of an opened archive; Unreadable when it names itself a document
-// but its directory of parts cannot be read.
+// but its directory of parts cannot be read or its main part is missing.
 DocumentKind documentKindOf(const ZipArchive& archive);
+// The same, with the reason where documentKindOf says Unreadable.
+Result<DocumentKind> readDocumentKind(const ZipArchive& archive);
 
 // A password-protected Office file: an OLE compound file holding an
 // EncryptedPackage stream.

@@ -36,6 +36,9 @@ bool isPropertyText(const QName& q) {
     switch (q.ns) {
         case Ns::DublinCore:
             return true;
+        case Ns::Word:
+            return q.local == "instrText";  // field codes: HYPERLINK "mailto:...", AUTHOR "..."
+
         case Ns::CoreProperties:
             return oneOf(q.local, {"lastModifiedBy", "keywords", "category", "contentStatus"});
         case Ns::ExtendedProperties:
@@ -56,15 +59,20 @@ bool isPropertyText(const QName& q) {
     }
 }
 
-bool isNameAttribute(const QName& element, const QName& a) {
-    if (a.ns == Ns::Word) return a.local == "author" || a.local == "initials";
-    if (element.is(Ns::Word2012, "person")) return a.is(Ns::Word2012, "author");
-    if (element.is(Ns::Word2012, "presenceInfo")) return a.is(Ns::Word2012, "userId");
+bool isTextAttribute(pugi::xml_node element, const QName& e, const QName& a) {
+    if (a.ns == Ns::Word) return oneOf(a.local, {"author", "initials", "instr"});
+    if (e.is(Ns::Word2012, "person")) return a.is(Ns::Word2012, "author");
+    if (e.is(Ns::Word2012, "presenceInfo")) return a.is(Ns::Word2012, "userId");
+    if (e.is(Ns::OdfText, "a")) return a.is(Ns::XLink, "href");
     if (a.ns != Ns::None) return false;
-    if (element.is(Ns::Slide, "cmAuthor")) return oneOf(a.local, {"name", "initials"});
-    if (element.is(Ns::Slide2018, "author")) return oneOf(a.local, {"name", "initials", "userId"});
-    if (element.is(Ns::ThreadedComments, "person"))
-        return oneOf(a.local, {"displayName", "userId"});
+    if (e.is(Ns::Slide, "cmAuthor")) return oneOf(a.local, {"name", "initials"});
+    if (e.is(Ns::Slide2018, "author")) return oneOf(a.local, {"name", "initials", "userId"});
+    if (e.is(Ns::ThreadedComments, "person")) return oneOf(a.local, {"displayName", "userId"});
+    // Links out of the package (mailto: addresses, say); the package's own
+    // part names are left alone.
+    if (e.is(Ns::Relationships, "Relationship"))
+        return a.local == "Target" &&
+               std::string_view(element.attribute("TargetMode").value()) == "External";
     return false;
 }
 
@@ -217,7 +225,7 @@ class PartWalker {
 
     Status transformAttributes(pugi::xml_node element, const QName& q) {
         for (pugi::xml_attribute a : element.attributes()) {
-            if (!isNameAttribute(q, scope_.attribute(a))) continue;
+            if (!isTextAttribute(element, q, scope_.attribute(a))) continue;
             const std::vector<TextPiece> one = {{a.value(), true}};
             if (one[0].text.empty()) continue;
             const std::vector<TextEdit> edits = matcher_(one[0].text);

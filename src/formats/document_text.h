@@ -9,15 +9,16 @@
 //   (the text in them and in their spans, links and fields; text:s, text:tab
 //   and text:line-break as blanks that stay). A paragraph nested in another
 //   (a text box, a note) is a paragraph of its own;
-// - property texts matched whole: every dc: element, cp:lastModifiedBy,
-//   keywords, category and contentStatus, the Company and Manager of the
-//   extended properties, vt:lpstr and vt:lpwstr, OpenDocument meta:
-//   initial-creator, printed-by, keyword, user-defined and creator-initials,
-//   spreadsheet header and footer texts and comment authors, comment texts
-//   of slides and threaded comments;
-// - names in attributes: Word w:author and w:initials (comments, tracked
-//   changes), w15:person's author and presence user, the authors of slide
-//   and threaded comments.
+// - texts matched whole: every dc: element, cp:lastModifiedBy, keywords,
+//   category and contentStatus, the Company and Manager of the extended
+//   properties, vt:lpstr and vt:lpwstr, OpenDocument meta: initial-creator,
+//   printed-by, keyword, user-defined and creator-initials, spreadsheet
+//   header and footer texts and comment authors, comment texts of slides and
+//   threaded comments, Word field codes (w:instrText);
+// - attributes: Word w:author and w:initials (comments, tracked changes) and
+//   w:instr (simple fields), w15:person's author and presence user, the
+//   authors of slide and threaded comments, the targets of external
+//   relationships (.rels) and of OpenDocument links (text:a xlink:href).
 #include <cstdint>
 
 #include <pugixml.hpp>

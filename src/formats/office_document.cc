@@ -19,10 +19,11 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
            });
 }
 
-// The parts whose texts are looked at: every XML part but the package's
-// own directory of content types.
+// The parts whose texts are looked at: every XML part and relationship
+// list but the package's own directory of content types.
 bool isTextPart(const ZipMember& m) {
-    return endsWithIgnoringCase(m.name, ".xml") && m.name != "[Content_Types].xml";
+    return (endsWithIgnoringCase(m.name, ".xml") || endsWithIgnoringCase(m.name, ".rels")) &&
+           m.name != "[Content_Types].xml";
 }
 
 }  // namespace
@@ -36,7 +37,9 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
     if (Status ok = checkMembers(archive->members(), limits); !ok) return ok.error();
 
     DocumentOutput out;
-    out.kind = documentKindOf(*archive);
+    Result<DocumentKind> kind = readDocumentKind(*archive);
+    if (!kind) return kind.error();
+    out.kind = *kind;
     if (out.kind == DocumentKind::NotADocument)
         return documentError(
             "the zip archive is not an office document: it has neither a [Content_Types].xml "
@@ -55,10 +58,6 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
         out.hits += *hits;
         replacements.push_back({&m, saveXmlPart(*part)});
     }
-    // Checked after the parts, so that a damaged part is named as such.
-    if (out.kind == DocumentKind::Unreadable)
-        return documentError("the document's list of parts cannot be read");
-
     if (replacements.empty()) {
         out.bytes = std::string(zipBytes);
         return out;

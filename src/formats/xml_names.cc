@@ -32,6 +32,8 @@ constexpr KnownNamespace kKnown[] = {
     {"http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes", Ns::PropertyTypes},
     {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", Ns::OdfText},
     {"urn:oasis:names:tc:opendocument:xmlns:meta:1.0", Ns::OdfMeta},
+    {"http://schemas.openxmlformats.org/package/2006/relationships", Ns::Relationships},
+    {"http://www.w3.org/1999/xlink", Ns::XLink},
 };
 
 Ns fromUri(std::string_view uri) {

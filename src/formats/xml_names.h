@@ -26,6 +26,8 @@ enum class Ns : uint8_t {
     PropertyTypes,  // vt:
     OdfText,
     OdfMeta,
+    Relationships,  // a package's .rels
+    XLink,
 };
 
 struct QName {

@@ -145,6 +145,21 @@ const BadCase kBadCases[] = {
      "part \"word/document.xml\" is not well-formed XML: Start-end tags mismatch at byte 22"},
     {"NestedTooDeep", [] { return withDocumentXml(deepXml(300)); },
      "part \"word/document.xml\" nests its elements more than 256 deep"},
+    {"MainPartMissing",
+     [] {
+         std::vector<ZipEntry> entries = testing::docxEntries("", "John");
+         entries.erase(entries.begin() + 2);
+         return testing::makeZip(entries);
+     },
+     "the document's main part \"/word/document.xml\" is missing"},
+    {"ContentTypesNotXml",
+     [] {
+         std::vector<ZipEntry> entries = testing::docxEntries("", "John");
+         entries[0].bytes = "<Types><Override";
+         return testing::makeZip(entries);
+     },
+     "part \"[Content_Types].xml\" is not well-formed XML: Error parsing start element tag at byte "
+     "15"},
     {"PlainZip",
      [] {
          return testing::makeZip({{"notes.txt", "John"}});

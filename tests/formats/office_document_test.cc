@@ -187,6 +187,54 @@ TEST(OfficeDocument, XlsxSharedStrings) {
     EXPECT_EQ(out.hits, 4u);
 }
 
+TEST(OfficeDocument, XlsxInlineStringsHeadersAndComments) {
+    std::vector<ZipEntry> entries = testing::xlsxEntries({"<si><t>none</t></si>"});
+    const std::string sheetNs = std::string(" xmlns=\"") + testing::kSheetNs + "\"";
+    entries[4].bytes = "<worksheet" + sheetNs +
+                       "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>John "
+                       "Smith</t></is></c></row></sheetData><headerFooter><oddHeader>&amp;LJohn"
+                       "</oddHeader></headerFooter></worksheet>";
+    entries.push_back({"xl/comments1.xml",
+                       "<comments" + sheetNs +
+                           "><authors><author>John Smith</author></authors><commentList>"
+                           "<comment ref=\"A1\" authorId=\"0\"><text><r><rPr><b/></rPr><t>John "
+                           "Smith:</t></r><r><t> check</t></r></text></comment></commentList>"
+                           "</comments>"});
+    const DocumentOutput out = transformed(entries);
+    const Parsed sheet(out.bytes, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.text("//is/t"), "Anna Jansen");
+    EXPECT_EQ(sheet.text("//oddHeader"), "&LAnna");
+    const Parsed comments(out.bytes, "xl/comments1.xml");
+    EXPECT_EQ(comments.text("//author"), "Anna Jansen");
+    EXPECT_EQ(comments.texts("//comment/text/r/t"), "Anna Jansen:| check");
+    EXPECT_EQ(out.hits, 4u);
+}
+
+TEST(OfficeDocument, LinksAndFieldCodes) {
+    std::vector<ZipEntry> entries = testing::docxEntries(
+        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+        "xml:space=\"preserve\"> HYPERLINK \"mailto:John@example.com\" </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:hyperlink r:id=\"rId9\"><w:r>"
+        "<w:t>write to John</w:t></w:r></w:hyperlink><w:fldSimple w:instr=\" AUTHOR John \">"
+        "<w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>",
+        "A");
+    std::string& rels = entries[3].bytes;  // word/_rels/document.xml.rels
+    rels.insert(rels.find("</Relationships>"),
+                "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/hyperlink\" Target=\"mailto:John@example.com\" "
+                "TargetMode=\"External\"/><Relationship Id=\"rId8\" Type=\"http://"
+                "schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                "Target=\"John.xml\"/>");
+    const DocumentOutput out = transformed(entries);
+    const Parsed doc(out.bytes, "word/document.xml");
+    EXPECT_EQ(doc.text("//w:instrText"), " HYPERLINK \"mailto:Anna@example.com\" ");
+    EXPECT_EQ(doc.text("//w:hyperlink//w:t"), "write to Anna");
+    EXPECT_EQ(doc.text("//w:fldSimple/@w:instr"), " AUTHOR Anna ");
+    const Parsed links(out.bytes, "word/_rels/document.xml.rels");
+    EXPECT_EQ(links.texts("//Relationship/@Target"), "mailto:Anna@example.com|John.xml");
+    EXPECT_EQ(out.hits, 4u);
+}
+
 TEST(OfficeDocument, PptxParagraph) {
     const DocumentOutput out = transformed(testing::pptxEntries(
         "<a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Jo</a:t></a:r><a:r><a:rPr lang=\"en-US\" "
