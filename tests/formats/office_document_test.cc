@@ -253,7 +253,8 @@ TEST(OfficeDocument, OdtSpansAndMeta) {
         "<text:h text:outline-level=\"1\">About John<text:s/>Smith</text:h>"
         "<text:p>Dear <text:span text:style-name=\"T1\">Jo</text:span>hn Smith &amp; Ren&#233;"
         "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
-        "<text:note-body><text:p>John</text:p></text:note-body></text:note></text:p>",
+        "<text:note-body><text:p>John</text:p></text:note-body></text:note></text:p>"
+        "<text:p><text:a xlink:href=\"mailto:John@example.org\">John</text:a></text:p>",
         "John Smith"));
     EXPECT_EQ(out.kind, DocumentKind::Odt);
     const Parsed content(out.bytes, "content.xml");
@@ -267,6 +268,8 @@ TEST(OfficeDocument, OdtSpansAndMeta) {
         "T1");
     EXPECT_EQ(content.text("//text:note-citation"), "1");
     EXPECT_EQ(content.text("//text:note-body/text:p"), "Anna");
+    EXPECT_EQ(content.text("//text:a"), "Anna");
+    EXPECT_EQ(content.text("//text:a/@xlink:href"), "mailto:Anna@example.org");
     const Parsed meta(out.bytes, "meta.xml");
     EXPECT_EQ(meta.text("//meta:initial-creator"), "Anna Jansen");
     EXPECT_EQ(meta.text("//dc:creator"), "Anna Jansen");

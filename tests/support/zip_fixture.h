@@ -31,7 +31,7 @@ std::string memberOf(const std::string& zip, const std::string& name);
 extern const char* const kWordNs;     // xmlns:w
 extern const char* const kSheetNs;    // default namespace of spreadsheet parts
 extern const char* const kDrawingNs;  // xmlns:a and xmlns:p
-extern const char* const kOdfNs;      // xmlns:office, text, style, meta, dc
+extern const char* const kOdfNs;      // xmlns:office, text, style, meta, dc, xlink
 
 // A .docx of word/document.xml with this w:body content, its relations to
 // whatever parts `more` adds (headers, footnotes, comments: by their usual
