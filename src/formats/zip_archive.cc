@@ -243,8 +243,11 @@ Result<std::string> ZipArchive::rewrite(const std::vector<MemberReplacement>& re
         const char* comment = zip_file_get_comment(from, m.index, &commentSize, ZIP_FL_ENC_RAW);
         // libzip's own deflate level is 9, several times slower than zlib's
         // usual 6 for a few per cent.
+        // A packed member copied keeps its method by itself (one libzip could
+        // not unpack included); a stored one would be deflated unless told.
         const zip_uint32_t level = newBytes[m.index] && m.method == ZIP_CM_DEFLATE ? 6 : 0;
-        if (zip_set_file_compression(z, at, m.method, level) != 0 ||
+        const bool setMethod = newBytes[m.index] || m.method == ZIP_CM_STORE;
+        if ((setMethod && zip_set_file_compression(z, at, m.method, level) != 0) ||
             zip_file_set_mtime(z, at, m.mtime, 0) != 0 ||
             zip_file_get_external_attributes(from, m.index, 0, &system, &attributes) != 0 ||
             zip_file_set_external_attributes(z, at, 0, system, attributes) != 0 ||

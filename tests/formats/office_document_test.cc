@@ -160,6 +160,25 @@ TEST(OfficeDocument, OtherMembersKeepTheirBytesOrderAndMethod) {
     EXPECT_EQ(after[2].method, ZIP_CM_STORE);
 }
 
+TEST(OfficeDocument, AMemberPackedWithAMethodLibzipCannotUnpackIsCopiedAsItIs) {
+    std::vector<ZipEntry> entries = fullDocx();
+    entries.back().stored = true;  // word/media/image1.png, then marked Deflate64 (9)
+    std::string input = testing::makeZip(entries);
+    for (const auto& [signature, methodAt] : {std::pair{"PK\x03\x04", 8}, {"PK\x01\x02", 10}}) {
+        for (size_t at = input.find(signature); at != std::string::npos;
+             at = input.find(signature, at + 4)) {
+            const size_t nameAt = at + (methodAt == 8 ? 30 : 46);
+            if (input.compare(nameAt, 21, "word/media/image1.png") == 0) input[at + methodAt] = 9;
+        }
+    }
+    Result<DocumentOutput> out = transformDocument(input, testing::replacing(kRows));
+    ASSERT_TRUE(out.ok()) << out.error().what;
+    EXPECT_EQ(out->hits, 13u);
+    const auto before = testing::unzip(input), after = testing::unzip(out->bytes);
+    EXPECT_EQ(after.back().method, 9);
+    EXPECT_EQ(after.back().packed, before.back().packed);
+}
+
 TEST(OfficeDocument, NothingToReplaceGivesTheSameBytes) {
     const std::string input = testing::makeZip(fullDocx());
     Result<DocumentOutput> out = transformDocument(input, testing::replacing({{"Nobody", "X"}}));

@@ -110,9 +110,10 @@ std::string makeZip(const std::vector<ZipEntry>& entries) {
 
 namespace {
 
+// Empty for a member libzip cannot unpack.
 std::string readAll(zip_t* z, zip_uint64_t i, zip_flags_t flags, uint64_t size) {
     zip_file_t* f = zip_fopen_index(z, i, flags);
-    if (!f) fail("open member");
+    if (!f) return {};
     std::string out(size_t(size), '\0');
     if (zip_fread(f, out.data(), out.size()) != zip_int64_t(out.size())) fail("read member");
     zip_fclose(f);

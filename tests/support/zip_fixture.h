@@ -19,7 +19,7 @@ std::string makeZip(const std::vector<ZipEntry>& entries);
 // A zip's members as its central directory lists them, read with libzip.
 struct UnzippedEntry {
     std::string name;
-    std::string bytes;   // inflated
+    std::string bytes;   // inflated (empty where libzip cannot)
     std::string packed;  // as stored
     int method = 0;      // ZIP_CM_*
 };
