@@ -10,6 +10,9 @@ namespace qm {
 
 namespace {
 
+constexpr std::string_view kZipMagic("PK\x03\x04", 4);
+constexpr std::string_view kOleMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
 // Directories of parts are small; a bigger one is not read to decide.
 constexpr uint64_t kMaxContentTypesBytes = 8 << 20;
 constexpr uint64_t kMaxMimetypeBytes = 256;
@@ -109,7 +112,7 @@ Result<DocumentKind> openDocumentKind(const ZipArchive& archive, const ZipMember
 
 // A zip that does not open but whose bytes name an office document's parts.
 bool looksLikeDocument(std::string_view bytes) {
-    if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4)) return false;
+    if (bytes.substr(0, 4) != kZipMagic) return false;
     // The ODF member comes first and stored: its name at 30, its text at 38.
     if (bytes.size() >= 73 && bytes.substr(30, 8) == "mimetype" &&
         bytes.substr(38, 35) == "application/vnd.oasis.opendocument.")
@@ -119,11 +122,14 @@ bool looksLikeDocument(std::string_view bytes) {
 
 }  // namespace
 
+bool mightBeDocument(std::string_view firstBytes) {
+    return firstBytes.substr(0, 4) == kZipMagic || firstBytes.substr(0, 8) == kOleMagic;
+}
+
 bool isEncryptedOfficeFile(std::string_view bytes) {
-    static constexpr char kOle[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     static constexpr char kStream[] =
         "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";  // UTF-16 in the directory
-    return bytes.substr(0, 8) == std::string_view(kOle, 8) &&
+    return bytes.substr(0, 8) == kOleMagic &&
            bytes.find(std::string_view(kStream, sizeof kStream - 1)) != std::string_view::npos;
 }
 
@@ -140,7 +146,7 @@ DocumentKind documentKindOf(const ZipArchive& archive) {
 
 DocumentKind detectDocumentKind(std::string_view bytes) {
     if (isEncryptedOfficeFile(bytes)) return DocumentKind::Unreadable;
-    if (bytes.substr(0, 4) != std::string_view("PK\x03\x04", 4)) return DocumentKind::NotADocument;
+    if (bytes.substr(0, 4) != kZipMagic) return DocumentKind::NotADocument;
     Result<ZipArchive> archive = ZipArchive::open(bytes);
     if (!archive)
         return looksLikeDocument(bytes) ? DocumentKind::Unreadable : DocumentKind::NotADocument;

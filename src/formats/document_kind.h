@@ -29,6 +29,12 @@ enum class DocumentKind {
 
 DocumentKind detectDocumentKind(std::string_view bytes);
 
+// Whether a file that starts with these bytes (eight are enough) can be an
+// office document at all: a zip, or an OLE compound file, which is what a
+// password-protected one is. A file for which this is false need not be
+// read whole to be told apart.
+bool mightBeDocument(std::string_view firstBytes);
+
 // The kind of an opened archive; Unreadable when it names itself a document
 // but its directory of parts cannot be read or its main part is missing.
 DocumentKind documentKindOf(const ZipArchive& archive);

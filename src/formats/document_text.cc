@@ -38,7 +38,6 @@ bool isPropertyText(const QName& q) {
             return true;
         case Ns::Word:
             return q.local == "instrText";  // field codes: HYPERLINK "mailto:...", AUTHOR "..."
-
         case Ns::CoreProperties:
             return oneOf(q.local, {"lastModifiedBy", "keywords", "category", "contentStatus"});
         case Ns::ExtendedProperties:

@@ -85,12 +85,25 @@ std::vector<KindCase> kindCases() {
 class DocumentKindTest : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(DocumentKindTest, IsTakenFromTheContents) {
-    EXPECT_EQ(documentKindName(detectDocumentKind(GetParam().bytes)),
-              documentKindName(GetParam().kind));
+    const KindCase& c = GetParam();
+    EXPECT_EQ(documentKindName(detectDocumentKind(c.bytes)), documentKindName(c.kind));
+    // What the first bytes rule out is never a document.
+    if (!mightBeDocument(c.bytes.substr(0, 8))) {
+        EXPECT_EQ(c.kind, DocumentKind::NotADocument);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DocumentKindTest, ::testing::ValuesIn(kindCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentKind, TheFirstBytesRuleOutWhatIsNoZipNorOleFile) {
+    EXPECT_TRUE(mightBeDocument(std::string("PK\x03\x04\x14\0\0\0", 8)));
+    EXPECT_TRUE(mightBeDocument(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+    EXPECT_FALSE(mightBeDocument(std::string("PK\x05\x06\0\0\0\0", 8)));  // an empty zip
+    EXPECT_FALSE(mightBeDocument("PK\x03"));
+    EXPECT_FALSE(mightBeDocument("%PDF-1.7"));
+    EXPECT_FALSE(mightBeDocument(""));
+}
 
 }  // namespace
 }  // namespace qm
