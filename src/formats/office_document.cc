@@ -26,6 +26,27 @@ bool isTextPart(const ZipMember& m) {
            m.name != "[Content_Types].xml";
 }
 
+bool isOpenDocument(DocumentKind kind) {
+    return kind == DocumentKind::Odt || kind == DocumentKind::Ods || kind == DocumentKind::Odp;
+}
+
+// An OpenDocument with a password encrypts its parts itself, inside members
+// that look plain to the zip, and says so in its manifest.
+Status checkOpenDocumentNotEncrypted(const ZipArchive& archive, const DocumentLimits& limits) {
+    const ZipMember* m = archive.find("META-INF/manifest.xml");
+    if (!m) return {};
+    Result<std::string> bytes = archive.read(*m, limits.maxInflatedTotal);
+    if (!bytes) return bytes.error();
+    Result<XmlPart> manifest = parseXmlPart(m->name, *bytes, limits.maxXmlDepth);
+    if (!manifest) return manifest.error();
+    const pugi::xml_node encrypted = manifest->document->find_node([](pugi::xml_node n) {
+        const std::string_view name = n.name();
+        return name == "encryption-data" || name.ends_with(":encryption-data");
+    });
+    if (encrypted) return documentError("the document is protected with a password");
+    return {};
+}
+
 }  // namespace
 
 Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMatcher& matcher,
@@ -44,6 +65,8 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
         return documentError(
             "the zip archive is not an office document: it has neither a [Content_Types].xml "
             "naming a main part nor an OpenDocument mimetype");
+    if (isOpenDocument(out.kind))
+        if (Status ok = checkOpenDocumentNotEncrypted(*archive, limits); !ok) return ok.error();
 
     std::vector<ZipArchive::MemberReplacement> replacements;
     for (const ZipMember& m : archive->members()) {

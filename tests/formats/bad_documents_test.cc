@@ -98,6 +98,17 @@ const BadCase kBadCases[] = {
          return testing::makeZip(entries);
      },
      "the document is encrypted: zip member \"word/document.xml\" needs a password"},
+    {"PasswordProtectedOpenDocument",
+     [] {
+         std::vector<ZipEntry> entries = testing::odtEntries("", "John");
+         entries[1].bytes = std::string("\x8f\x12garbled", 9);
+         std::string& manifest = entries[3].bytes;
+         manifest.insert(manifest.find("manifest:media-type=\"text/xml\"/>"),
+                         "manifest:media-type=\"text/xml\"><manifest:encryption-data "
+                         "manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry><x ");
+         return testing::makeZip(entries);
+     },
+     "the document is protected with a password"},
     {"PasswordProtectedOfficeFile", encryptedOfficeFile,
      "the document is protected with a password"},
     {"RatioBomb",
