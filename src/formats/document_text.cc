@@ -32,6 +32,20 @@ bool oneOf(std::string_view s, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), s) != names.end();
 }
 
+// A value cached beside the formula or range it comes from, in its own
+// element: a spreadsheet cell's string result (t="str"), a chart's labels
+// (c:strCache and c:multiLvlStrCache points). Numbers and shared string
+// indexes are left alone.
+bool isCachedText(pugi::xml_node element, const QName& q) {
+    if (q.is(Ns::Sheet, "v"))
+        return std::string_view(element.parent().attribute("t").value()) == "str";
+    if (q.is(Ns::Chart, "v")) {
+        const std::string_view cache = localPart(element.parent().parent().name());
+        return cache == "strCache" || cache == "lvl";
+    }
+    return false;
+}
+
 bool isPropertyText(const QName& q) {
     switch (q.ns) {
         case Ns::DublinCore:
@@ -53,6 +67,8 @@ bool isPropertyText(const QName& q) {
         case Ns::Slide:
         case Ns::ThreadedComments:
             return q.local == "text";
+        case Ns::OdfSvg:
+            return q.local == "title" || q.local == "desc";
         default:
             return false;
     }
@@ -64,6 +80,9 @@ bool isTextAttribute(pugi::xml_node element, const QName& e, const QName& a) {
     if (e.is(Ns::Word2012, "presenceInfo")) return a.is(Ns::Word2012, "userId");
     if (e.is(Ns::OdfText, "a")) return a.is(Ns::XLink, "href");
     if (a.ns != Ns::None) return false;
+    // A picture's or shape's name and alternative text, in whichever drawing
+    // namespace it stands (wp:docPr, pic:cNvPr, p:cNvPr, xdr:cNvPr, ...).
+    if (e.local == "docPr" || e.local == "cNvPr") return oneOf(a.local, {"name", "descr", "title"});
     if (e.is(Ns::Slide, "cmAuthor")) return oneOf(a.local, {"name", "initials"});
     if (e.is(Ns::Slide2018, "author")) return oneOf(a.local, {"name", "initials", "userId"});
     if (e.is(Ns::ThreadedComments, "person")) return oneOf(a.local, {"displayName", "userId"});
@@ -117,7 +136,7 @@ class PartWalker {
                 Collected c;
                 collect(element, p, c);
                 ok = apply(c);
-            } else if (isPropertyText(q)) {
+            } else if (isPropertyText(q) || isCachedText(element, q)) {
                 Collected c;
                 for (pugi::xml_node child : element.children())
                     if (isText(child)) c.text(child, {});

@@ -14,10 +14,13 @@
 //   properties, vt:lpstr and vt:lpwstr, OpenDocument meta: initial-creator,
 //   printed-by, keyword, user-defined and creator-initials, spreadsheet
 //   header and footer texts and comment authors, comment texts of slides and
-//   threaded comments, Word field codes (w:instrText);
+//   threaded comments, Word field codes (w:instrText), the string results of
+//   spreadsheet formulas and the labels charts keep of their data,
+//   OpenDocument drawings' svg:title and svg:desc;
 // - attributes: Word w:author and w:initials (comments, tracked changes) and
 //   w:instr (simple fields), w15:person's author and presence user, the
-//   authors of slide and threaded comments, the targets of external
+//   authors of slide and threaded comments, the name, descr(iption) and
+//   title of pictures and shapes (docPr, cNvPr), the targets of external
 //   relationships (.rels) and of OpenDocument links (text:a xlink:href).
 #include <cstdint>
 

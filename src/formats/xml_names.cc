@@ -34,6 +34,9 @@ constexpr KnownNamespace kKnown[] = {
     {"urn:oasis:names:tc:opendocument:xmlns:meta:1.0", Ns::OdfMeta},
     {"http://schemas.openxmlformats.org/package/2006/relationships", Ns::Relationships},
     {"http://www.w3.org/1999/xlink", Ns::XLink},
+    {"http://schemas.openxmlformats.org/drawingml/2006/chart", Ns::Chart},
+    {"http://purl.oclc.org/ooxml/drawingml/chart", Ns::Chart},
+    {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0", Ns::OdfSvg},
 };
 
 Ns fromUri(std::string_view uri) {
@@ -50,6 +53,10 @@ std::pair<std::string_view, std::string_view> split(std::string_view name) {
 }
 
 }  // namespace
+
+std::string_view localPart(std::string_view name) {
+    return split(name).second;
+}
 
 void NamespaceScope::enter(pugi::xml_node element) {
     marks_.push_back(bindings_.size());

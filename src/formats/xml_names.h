@@ -28,7 +28,12 @@ enum class Ns : uint8_t {
     OdfMeta,
     Relationships,  // a package's .rels
     XLink,
+    Chart,
+    OdfSvg,  // svg:title and svg:desc of OpenDocument drawings
 };
+
+// The local part of a name as written ("w:t" -> "t"), whatever its prefix.
+std::string_view localPart(std::string_view name);
 
 struct QName {
     Ns ns = Ns::None;

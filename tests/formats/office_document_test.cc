@@ -211,7 +211,9 @@ TEST(OfficeDocument, XlsxInlineStringsHeadersAndComments) {
     const std::string sheetNs = std::string(" xmlns=\"") + testing::kSheetNs + "\"";
     entries[4].bytes = "<worksheet" + sheetNs +
                        "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>John "
-                       "Smith</t></is></c></row></sheetData><headerFooter><oddHeader>&amp;LJohn"
+                       "Smith</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c "
+                       "r=\"B2\" t=\"str\"><f>A1</f><v>John Smith</v></c><c r=\"C2\"><v>0</v></c>"
+                       "</row></sheetData><headerFooter><oddHeader>&amp;LJohn"
                        "</oddHeader></headerFooter></worksheet>";
     entries.push_back({"xl/comments1.xml",
                        "<comments" + sheetNs +
@@ -219,14 +221,17 @@ TEST(OfficeDocument, XlsxInlineStringsHeadersAndComments) {
                            "<comment ref=\"A1\" authorId=\"0\"><text><r><rPr><b/></rPr><t>John "
                            "Smith:</t></r><r><t> check</t></r></text></comment></commentList>"
                            "</comments>"});
-    const DocumentOutput out = transformed(entries);
+    testing::Rows rows = kRows;
+    rows.push_back({"0", "zero"});  // no number, no index of a shared string is a text
+    const DocumentOutput out = transformed(entries, rows);
     const Parsed sheet(out.bytes, "xl/worksheets/sheet1.xml");
     EXPECT_EQ(sheet.text("//is/t"), "Anna Jansen");
+    EXPECT_EQ(sheet.texts("//row[2]/c/v"), "0|Anna Jansen|0");
     EXPECT_EQ(sheet.text("//oddHeader"), "&LAnna");
     const Parsed comments(out.bytes, "xl/comments1.xml");
     EXPECT_EQ(comments.text("//author"), "Anna Jansen");
     EXPECT_EQ(comments.texts("//comment/text/r/t"), "Anna Jansen:| check");
-    EXPECT_EQ(out.hits, 4u);
+    EXPECT_EQ(out.hits, 5u);
 }
 
 TEST(OfficeDocument, LinksAndFieldCodes) {
@@ -254,6 +259,32 @@ TEST(OfficeDocument, LinksAndFieldCodes) {
     EXPECT_EQ(out.hits, 4u);
 }
 
+TEST(OfficeDocument, PictureTextsAndChartLabels) {
+    const std::string wp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+    const std::string chartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    const DocumentOutput out = transformed(testing::docxEntries(
+        "<w:p><w:r><w:drawing><wp:inline xmlns:wp=\"" + wp +
+            "\"><wp:docPr id=\"1\" name=\"John Smith.png\" descr=\"Photo of John\" "
+            "title=\"John\"/></wp:inline></w:drawing></w:r></w:p>",
+        "A",
+        {{"word/charts/chart1.xml",
+          "<c:chartSpace xmlns:c=\"" + chartNs + "\" xmlns:a=\"" + testing::kDrawingNs +
+              "\"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Sales by John</a:t></a:r>"
+              "</a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser><c:cat>"
+              "<c:strRef><c:f>Sheet1!$A$2</c:f><c:strCache><c:pt idx=\"0\"><c:v>John "
+              "Smith</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache>"
+              "<c:pt idx=\"0\"><c:v>12</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+              "</c:barChart></c:plotArea></c:chart></c:chartSpace>"}}));
+    const Parsed doc(out.bytes, "word/document.xml");
+    EXPECT_EQ(doc.text("//wp:docPr/@name"), "Anna Jansen.png");
+    EXPECT_EQ(doc.text("//wp:docPr/@descr"), "Photo of Anna");
+    EXPECT_EQ(doc.text("//wp:docPr/@title"), "Anna");
+    const Parsed chart(out.bytes, "word/charts/chart1.xml");
+    EXPECT_EQ(chart.text("//a:t"), "Sales by Anna");
+    EXPECT_EQ(chart.texts("//c:v"), "Anna Jansen|12");
+    EXPECT_EQ(out.hits, 5u);
+}
+
 TEST(OfficeDocument, PptxParagraph) {
     const DocumentOutput out = transformed(testing::pptxEntries(
         "<a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Jo</a:t></a:r><a:r><a:rPr lang=\"en-US\" "
@@ -273,7 +304,10 @@ TEST(OfficeDocument, OdtSpansAndMeta) {
         "<text:p>Dear <text:span text:style-name=\"T1\">Jo</text:span>hn Smith &amp; Ren&#233;"
         "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
         "<text:note-body><text:p>John</text:p></text:note-body></text:note></text:p>"
-        "<text:p><text:a xlink:href=\"mailto:John@example.org\">John</text:a></text:p>",
+        "<text:p><text:a xlink:href=\"mailto:John@example.org\">John</text:a><draw:frame "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"><svg:title>"
+        "John</svg:title><svg:desc>John Smith at work</svg:desc></draw:frame></text:p>",
         "John Smith"));
     EXPECT_EQ(out.kind, DocumentKind::Odt);
     const Parsed content(out.bytes, "content.xml");
@@ -289,6 +323,8 @@ TEST(OfficeDocument, OdtSpansAndMeta) {
     EXPECT_EQ(content.text("//text:note-body/text:p"), "Anna");
     EXPECT_EQ(content.text("//text:a"), "Anna");
     EXPECT_EQ(content.text("//text:a/@xlink:href"), "mailto:Anna@example.org");
+    EXPECT_EQ(content.text("//svg:title"), "Anna");
+    EXPECT_EQ(content.text("//svg:desc"), "Anna Jansen at work");
     const Parsed meta(out.bytes, "meta.xml");
     EXPECT_EQ(meta.text("//meta:initial-creator"), "Anna Jansen");
     EXPECT_EQ(meta.text("//dc:creator"), "Anna Jansen");
