@@ -137,6 +137,33 @@ TEST(OfficeDocument, DocxPartsUsersForget) {
     EXPECT_EQ(out.hits, 13u);
 }
 
+TEST(OfficeDocument, AChangedPartKeepsItsMarkupButTheText) {
+    // Declaration, processing instruction, comment, CDATA, blanks between
+    // elements, empty elements and attributes in their order and quotes.
+    const std::string before =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<?mso-application progid=\"Word.Document\"?>"
+        "<w:document xmlns:w=\"" +
+        std::string(testing::kWordNs) +
+        "\" w:x='1' a=\"&quot;&lt;\">"
+        "<!-- John --><w:body>\n  <w:p><w:r><w:rPr><w:b/><w:sz w:val=\"22\" /></w:rPr>"
+        "<w:t>John &gt; x</w:t></w:r><w:r><w:t><![CDATA[<John>]]></w:t></w:r></w:p>\n"
+        "</w:body></w:document>";
+    std::vector<ZipEntry> entries = testing::docxEntries("", "A");
+    entries[2].bytes = before;
+    const DocumentOutput out = transformed(entries, {{"John", "Anna & <Jo>"}});
+    // What pugixml does not keep: blanks outside the root element, the kind
+    // of quotes, a blank before "/>".
+    EXPECT_EQ(testing::memberOf(out.bytes, "word/document.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+              "<?mso-application progid=\"Word.Document\"?>"
+              "<w:document xmlns:w=\"" +
+                  std::string(testing::kWordNs) +
+                  "\" w:x=\"1\" a=\"&quot;&lt;\"><!-- John --><w:body>\n  <w:p><w:r><w:rPr><w:b/>"
+                  "<w:sz w:val=\"22\"/></w:rPr><w:t>Anna &amp; &lt;Jo&gt; &gt; x</w:t></w:r><w:r>"
+                  "<w:t><![CDATA[<Anna & <Jo>>]]></w:t></w:r></w:p>\n</w:body></w:document>");
+}
+
 TEST(OfficeDocument, OtherMembersKeepTheirBytesOrderAndMethod) {
     std::vector<ZipEntry> entries = fullDocx();
     entries[2].stored = true;  // word/document.xml, stored, stays stored
