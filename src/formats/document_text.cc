@@ -120,7 +120,27 @@ struct Collected {
         pieces.push_back({std::move(s), false});
         nodes.emplace_back();
         preserveOn.emplace_back();
+        afterBlank = false;
     }
+
+    // OpenDocument text as its readers see it: each run of blanks, tabs and
+    // line ends one space, none at the paragraph's start (text:s, text:tab
+    // and text:line-break stand for the blanks that count). A run changed
+    // is written back so; one left alone keeps its bytes.
+    void odfText(pugi::xml_node node) {
+        std::string seen;
+        for (const char* p = node.value(); *p; ++p) {
+            const bool blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
+            if (blank && afterBlank) continue;
+            seen += blank ? ' ' : *p;
+            afterBlank = blank;
+        }
+        pieces.push_back({std::move(seen), true});
+        nodes.push_back(node);
+        preserveOn.emplace_back();
+    }
+
+    bool afterBlank = true;  // for odfText: at the start, or after a blank
 };
 
 class PartWalker {
@@ -157,7 +177,7 @@ class PartWalker {
     void collect(pugi::xml_node parent, Paragraph p, Collected& c) {
         for (pugi::xml_node child : parent.children()) {
             if (isText(child)) {
-                if (p == Paragraph::Odf) c.text(child, {});  // ODF text stands in the spans
+                if (p == Paragraph::Odf) c.odfText(child);  // ODF text stands in the spans
                 continue;
             }
             if (child.type() != pugi::node_element) continue;

@@ -6,8 +6,9 @@
 //   stay as they are), DrawingML a:p (a:t; a:br) as in slides, charts and
 //   shapes, spreadsheet shared and inline strings and comment texts (si, is,
 //   text; their t, but not the phonetic rPh), OpenDocument text:p and text:h
-//   (the text in them and in their spans, links and fields; text:s, text:tab
-//   and text:line-break as blanks that stay). A paragraph nested in another
+//   (the text in them and in their spans, links and fields, its blanks
+//   collapsed as OpenDocument readers do; text:s, text:tab and
+//   text:line-break as blanks that stay). A paragraph nested in another
 //   (a text box, a note) is a paragraph of its own;
 // - texts matched whole: every dc: element, cp:lastModifiedBy, keywords,
 //   category and contentStatus, the Company and Manager of the extended

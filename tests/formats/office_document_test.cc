@@ -331,6 +331,7 @@ TEST(OfficeDocument, OdtSpansAndMeta) {
         "<text:p>Dear <text:span text:style-name=\"T1\">Jo</text:span>hn Smith &amp; Ren&#233;"
         "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
         "<text:note-body><text:p>John</text:p></text:note-body></text:note></text:p>"
+        "<text:p>\n  Dear  John\n  <text:span>Smith</text:span>,\tand you</text:p>"
         "<text:p><text:a xlink:href=\"mailto:John@example.org\">John</text:a><draw:frame "
         "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"><svg:title>"
@@ -341,15 +342,21 @@ TEST(OfficeDocument, OdtSpansAndMeta) {
     // The blank of text:s is matched but stays; the replacement goes before it.
     EXPECT_EQ(content.texts("//text:h/text()"), "About Anna Jansen");
     EXPECT_TRUE(content.doc.select_node("//text:h/text:s"));
-    EXPECT_EQ(content.texts("//office:text/text:p/text()"), "Dear | & Rik");
-    EXPECT_EQ(content.text("//text:p/text:span"), "Anna Jansen");
-    EXPECT_STREQ(
-        content.doc.select_node("//text:p/text:span").node().attribute("text:style-name").value(),
-        "T1");
+    EXPECT_EQ(content.texts("//office:text/text:p[1]/text()"), "Dear | & Rik");
+    EXPECT_EQ(content.text("//office:text/text:p[1]/text:span"), "Anna Jansen");
+    EXPECT_STREQ(content.doc.select_node("//office:text/text:p[1]/text:span")
+                     .node()
+                     .attribute("text:style-name")
+                     .value(),
+                 "T1");
     EXPECT_EQ(content.text("//text:note-citation"), "1");
     EXPECT_EQ(content.text("//text:note-body/text:p"), "Anna");
     EXPECT_EQ(content.text("//text:a"), "Anna");
     EXPECT_EQ(content.text("//text:a/@xlink:href"), "mailto:Anna@example.org");
+    // Blanks as the reader collapses them: the name over a line end is found,
+    // and the run that changes is written collapsed; the one after keeps its tab.
+    EXPECT_EQ(content.texts("//office:text/text:p[2]/text()"), "Dear Anna Jansen|,\tand you");
+    EXPECT_EQ(content.text("//office:text/text:p[2]/text:span"), "");
     EXPECT_EQ(content.text("//svg:title"), "Anna");
     EXPECT_EQ(content.text("//svg:desc"), "Anna Jansen at work");
     const Parsed meta(out.bytes, "meta.xml");
