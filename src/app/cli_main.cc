@@ -14,8 +14,8 @@
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
 #include "run/path_helpers.h"
-#include "run/session.h"
-#include "settings/startup.h"
+#include "ui/main/unattended_run.h"
+#include "ui/session.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     const qm::Environment env = qm::processEnvironment();
     qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
-    qm::ProgramSession program(view, env, args.jobs);
+    qm::ProgramSession program(view, env, args.jobs, args.proofs);
     qm::Session& s = program.s;
     view.attach(s);
 

@@ -4,24 +4,6 @@
 
 namespace qm {
 
-int exitStatusFor(RunOutcome outcome) {
-    if (const int sig = stopSignalNumber(); sig != 0) return 128 + sig;
-    switch (outcome) {
-        case RunOutcome::Completed:
-            return 0;
-        case RunOutcome::CompletedWithFailures:
-            return 1;
-        case RunOutcome::SourceMissing:
-        case RunOutcome::SourceRefused:
-        case RunOutcome::TargetDeclined:
-        case RunOutcome::TargetNotCreated:
-            return 3;
-        case RunOutcome::Ended:
-            return 4;  // a full disk or "Errors occurred."
-    }
-    return 4;
-}
-
 int stoppedExitStatus() {
     const int sig = stopSignalNumber();
     return sig != 0 ? 128 + sig : 0;

@@ -5,8 +5,8 @@
 #include "platform/environment.h"
 #include "platform/real_disk.h"
 #include "run/main_view.h"
-#include "run/session.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
 
 namespace qm {
 
@@ -14,7 +14,8 @@ struct ProgramSession {
     // The session shows itself in view; its data folder is found from the
     // program's folder and the environment, its worker threads from jobs (the
     // --jobs option, 0: none) or the environment.
-    ProgramSession(MainView& view, const Environment& env, int jobs);
+    // proofs: what the command line asked the runs to prove.
+    ProgramSession(MainView& view, const Environment& env, int jobs, ProofOptions proofs = {});
 
     RealDisk disk;
     SystemClock clock;
