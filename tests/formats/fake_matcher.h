@@ -1,6 +1,7 @@
 #pragma once
 // A matcher for the tests: fixed texts replaced by others, the first row
 // that matches at a position winning, matching going on after its bytes.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
