@@ -83,6 +83,7 @@ bool isTextAttribute(pugi::xml_node element, const QName& e, const QName& a) {
     // A picture's or shape's name and alternative text, in whichever drawing
     // namespace it stands (wp:docPr, pic:cNvPr, p:cNvPr, xdr:cNvPr, ...).
     if (e.local == "docPr" || e.local == "cNvPr") return oneOf(a.local, {"name", "descr", "title"});
+    if (e.is(Ns::Sheet, "s")) return a.local == "v";  // a pivot cache's text item
     if (e.is(Ns::Slide, "cmAuthor")) return oneOf(a.local, {"name", "initials"});
     if (e.is(Ns::Slide2018, "author")) return oneOf(a.local, {"name", "initials", "userId"});
     if (e.is(Ns::ThreadedComments, "person")) return oneOf(a.local, {"displayName", "userId"});
@@ -145,7 +146,7 @@ struct Collected {
 
 class PartWalker {
   public:
-    explicit PartWalker(const TextMatcher& matcher) : matcher_(matcher) {}
+    PartWalker(const TextMatcher& matcher, PartForm form) : matcher_(matcher), form_(form) {}
 
     Status walk(pugi::xml_node element) {
         scope_.enter(element);
@@ -156,7 +157,7 @@ class PartWalker {
                 Collected c;
                 collect(element, p, c);
                 ok = apply(c);
-            } else if (isPropertyText(q) || isCachedText(element, q)) {
+            } else if (form_ == PartForm::Data || isPropertyText(q) || isCachedText(element, q)) {
                 Collected c;
                 for (pugi::xml_node child : element.children())
                     if (isText(child)) c.text(child, {});
@@ -277,14 +278,16 @@ class PartWalker {
     }
 
     const TextMatcher& matcher_;
+    const PartForm form_;
     NamespaceScope scope_;
     uint64_t hits_ = 0;
 };
 
 }  // namespace
 
-Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher) {
-    PartWalker walker(matcher);
+Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher,
+                                   PartForm form) {
+    PartWalker walker(matcher, form);
     for (pugi::xml_node top : document.children())
         if (top.type() == pugi::node_element)
             if (Status ok = walker.walk(top); !ok) return ok.error();

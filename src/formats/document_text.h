@@ -21,7 +21,8 @@
 // - attributes: Word w:author and w:initials (comments, tracked changes) and
 //   w:instr (simple fields), w15:person's author and presence user, the
 //   authors of slide and threaded comments, the name, descr(iption) and
-//   title of pictures and shapes (docPr, cNvPr), the targets of external
+//   title of pictures and shapes (docPr, cNvPr), the items of pivot caches
+//   (s v="..."), the targets of external
 //   relationships (.rels) and of OpenDocument links (text:a xlink:href).
 #include <cstdint>
 
@@ -35,6 +36,12 @@ namespace qm {
 // Transforms every text of a part that parseXmlPart gave (which bounds its
 // depth); returns the number of edits made.
 // Fails only when the matcher gives edits that do not fit their text.
-Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher);
+// What a part is to the walk: a part of the formats above, or a data part
+// of no known form (Word's custom XML, which content controls are filled
+// from when the document opens), whose every element text is matched whole.
+enum class PartForm { Office, Data };
+
+Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher,
+                                   PartForm form = PartForm::Office);
 
 }  // namespace qm

@@ -26,6 +26,14 @@ bool isTextPart(const ZipMember& m) {
            m.name != "[Content_Types].xml";
 }
 
+// Word's custom XML data (customXml/item1.xml, not its itemProps1.xml).
+PartForm formOf(const ZipMember& m) {
+    const std::string_view name = m.name;
+    return name.starts_with("customXml/item") && !name.starts_with("customXml/itemProps")
+               ? PartForm::Data
+               : PartForm::Office;
+}
+
 bool isOpenDocument(DocumentKind kind) {
     return kind == DocumentKind::Odt || kind == DocumentKind::Ods || kind == DocumentKind::Odp;
 }
@@ -75,7 +83,7 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
         if (!bytes) return bytes.error();
         Result<XmlPart> part = parseXmlPart(m.name, *bytes, limits.maxXmlDepth);
         if (!part) return part.error();
-        Result<uint64_t> hits = transformXmlTexts(*part->document, matcher);
+        Result<uint64_t> hits = transformXmlTexts(*part->document, matcher, formOf(m));
         if (!hits) return hits.error();
         if (*hits == 0) continue;
         out.hits += *hits;

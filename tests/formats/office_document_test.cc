@@ -312,6 +312,33 @@ TEST(OfficeDocument, PictureTextsAndChartLabels) {
     EXPECT_EQ(out.hits, 5u);
 }
 
+TEST(OfficeDocument, CustomXmlDataAndPivotCaches) {
+    std::vector<ZipEntry> entries = testing::docxEntries("", "A");
+    entries.push_back({"customXml/item1.xml",
+                       "<data xmlns=\"urn:example\"><client id=\"John\">John Smith</client>"
+                       "<note>Call <b>John</b> back</note></data>"});
+    entries.push_back({"customXml/itemProps1.xml",
+                       "<ds:datastoreItem xmlns:ds=\"urn:x\" "
+                       "ds:itemID=\"John\"><ds:x>John</ds:x>"
+                       "</ds:datastoreItem>"});
+    entries.push_back({"xl/pivotCache/pivotCacheDefinition1.xml",
+                       std::string("<pivotCacheDefinition xmlns=\"") + testing::kSheetNs +
+                           "\"><cacheFields><cacheField name=\"Name\"><sharedItems><s "
+                           "v=\"John Smith\"/><n v=\"1\"/></sharedItems></cacheField>"
+                           "</cacheFields></pivotCacheDefinition>"});
+    const DocumentOutput out = transformed(entries);
+    const Parsed data(out.bytes, "customXml/item1.xml");
+    // Every text of a data part, but not its attributes (keys, not words).
+    EXPECT_EQ(data.texts("//client|//note/text()|//b"), "Anna Jansen|Call | back|Anna");
+    EXPECT_EQ(data.text("//client/@id"), "John");
+    EXPECT_EQ(testing::memberOf(out.bytes, "customXml/itemProps1.xml"),
+              "<ds:datastoreItem xmlns:ds=\"urn:x\" ds:itemID=\"John\"><ds:x>John</ds:x>"
+              "</ds:datastoreItem>");
+    EXPECT_EQ(Parsed(out.bytes, "xl/pivotCache/pivotCacheDefinition1.xml").text("//s/@v"),
+              "Anna Jansen");
+    EXPECT_EQ(out.hits, 3u);
+}
+
 TEST(OfficeDocument, PptxParagraph) {
     const DocumentOutput out = transformed(testing::pptxEntries(
         "<a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Jo</a:t></a:r><a:r><a:rPr lang=\"en-US\" "
