@@ -189,6 +189,11 @@ uint64_t LeakScan::foldedBack(uint64_t offset) const {
     uint64_t p = offset;
     size_t folded = 0;
     while (folded < s_.longestFolded_ && p > base_) {
+        if (*at(p - 1) < 0x80) {  // the common case, and its own fold's length
+            --p;
+            ++folded;
+            continue;
+        }
         const uint64_t c = charStart(p - 1);
         folded += foldedLength(charAt(c));
         p = c;
@@ -203,6 +208,11 @@ std::optional<uint64_t> LeakScan::foldedForward(uint64_t offset) const {
     size_t folded = 0;
     while (folded < s_.longestFolded_) {
         if (p >= end()) return finished_ ? std::optional<uint64_t>(end()) : std::nullopt;
+        if (*at(p) < 0x80) {
+            ++p;
+            ++folded;
+            continue;
+        }
         Utf8Char c = decodeUtf8(at(p), size_t(end() - p));
         if (c.length == 0) {
             if (!finished_) return std::nullopt;
