@@ -86,7 +86,7 @@ Utf8Char LeakScan::charAt(uint64_t offset) const {
 // The first byte of the character that holds the byte at offset.
 uint64_t LeakScan::charStart(uint64_t offset) const {
     if (offset >= end() || !isUtf8Continuation(*at(offset))) return offset;
-    for (uint64_t k = 1; k <= 3 && offset - k >= base_; ++k) {
+    for (uint64_t k = 1; k <= 3 && k <= offset - base_; ++k) {
         if (isUtf8Continuation(*at(offset - k))) continue;
         Utf8Char c = charAt(offset - k);
         return c.valid && c.length > k ? offset - k : offset;
@@ -317,13 +317,13 @@ void LeakScan::foldedPass(uint64_t from, uint64_t to) {
                                 });
 }
 
-// Moves the findings before `before` into the final list: sorted, one per row
-// and offset.
 void LeakScan::addPending(const LeakFinding& finding) {
     pending_.push_back(finding);
     pendingFirst_ = std::min(pendingFirst_, finding.offset);
 }
 
+// Moves the findings before `before` into the final list: sorted, one per row
+// and offset.
 void LeakScan::release(uint64_t before) {
     if (pendingFirst_ >= before) return;
     std::sort(pending_.begin(), pending_.end(), findingBefore);
