@@ -273,10 +273,13 @@ void LeakScan::advanceWindow() {
 void LeakScan::foldedPass(uint64_t from, uint64_t to) {
     // A character folds to at most three times its bytes (ΐ: 2 bytes, 6 folded).
     const size_t length = size_t(to - from);
-    folded_.resize(3 * length + CaseFoldTable::kMaxFold);
-    source_.resize(folded_.size());
-    uint8_t* out = folded_.data();
-    uint32_t* source = source_.data();
+    if (foldedRoom_ < 3 * length + CaseFoldTable::kMaxFold) {
+        foldedRoom_ = 3 * length + CaseFoldTable::kMaxFold;
+        folded_.reset(new uint8_t[foldedRoom_]);
+        source_.reset(new uint32_t[foldedRoom_]);
+    }
+    uint8_t* out = folded_.get();
+    uint32_t* source = source_.get();
     const uint8_t* in = at(from);
     size_t w = 0;
     for (size_t r = 0; r < length;) {
@@ -302,18 +305,16 @@ void LeakScan::foldedPass(uint64_t from, uint64_t to) {
         w += n;
         r += c.length;
     }
-    folded_.resize(w);
-    source_.resize(w);
-    const size_t n = folded_.size();
-    s_.automaton_.runSideBySide(s_.automaton_.start(), folded_.data(), n, warmUp(), 0,
+    const size_t n = w;
+    s_.automaton_.runSideBySide(s_.automaton_.start(), out, n, warmUp(), 0,
                                 [&](uint32_t k, size_t i) {
                                     const LeakNeedle& needle = s_.needles_[k];
                                     if (needle.match != LeakMatch::Folded) return;
                                     const size_t first = i + 1 - needle.bytes.size();
-                                    if (first > 0 && source_[first] == source_[first - 1])
+                                    if (first > 0 && source[first] == source[first - 1])
                                         return;  // inside a character
-                                    if (i + 1 < n && source_[i + 1] == source_[i]) return;
-                                    addPending({from + source_[first], needle.row, needle.form});
+                                    if (i + 1 < n && source[i + 1] == source[i]) return;
+                                    addPending({from + source[first], needle.row, needle.form});
                                 });
 }
 
