@@ -16,11 +16,11 @@
 #include "app/start_up.h"
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
-#include "run/session.h"
-#include "settings/startup.h"
 #include "ui/main/frm_quillmask.h"
+#include "ui/main/unattended_run.h"
 #include "ui/options/frm_opties.h"
 #include "ui/replacements/frm_replacements.h"
+#include "ui/session.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const qm::Environment env = qm::processEnvironment();
     qm::ui::FrmQuillmask window;
     auto* options = new qm::ui::FrmOpties(&window);
-    qm::ProgramSession program(window, env, args.jobs);
+    qm::ProgramSession program(window, env, args.jobs, args.proofs);
     qm::Session& s = program.s;
     window.attach(s, options);
     options->attach(s, program.options);

@@ -4,6 +4,7 @@
 
 #include "run/folder_walk.h"
 #include "run_fixture.h"
+#include "ui/main/go_button.h"
 
 namespace qm::testing {
 namespace {
@@ -87,7 +88,7 @@ TEST_P(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
     }
     disk.addFile("/src/archive.tar.gz", "Jan");
     disk.addFile("/src/README", "Jan");
-    s.extensions = {{".tar.gz", true}};
+    s.lists.extensions = {{".tar.gz", true}};
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Completed);
     EXPECT_EQ(disk.contents("/out/archive.tar.gz"), "X");
     EXPECT_EQ(disk.contents("/out/README"), "Jan");
@@ -111,6 +112,27 @@ TEST_P(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
     EXPECT_EQ(disk.dump("/out"),
               "d Photos/\nd Photos/keep/\nf Photos/keep/b.txt\n"
               "d Photos/recycled 2019/\nd System Volume Information/\n");
+}
+
+TEST_P(FolderRunTest, FilesTheRulesLeaveOutAreLoggedWithTheirReason) {
+    disk.addFile("/src/Quillmask.txt", "Jan");
+    disk.addFile("/src/late.txt", "Jan", FileTime{4'000'000'000, 0});
+    disk.addFile("/src/old_restore/a.txt", "Jan");
+    disk.addFile("/src/kept.txt", "Jan");
+    logging(true);
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/out"), "f kept.txt\nd old_restore/\n");
+    std::vector<std::string> skips;
+    for (const std::string& l : logLines())
+        if (l.rfind("SKIP ", 0) == 0) skips.push_back(l);
+    const std::vector<std::string> expected = {
+        "SKIP /src/Quillmask.txt: the program's own name",
+        "SKIP /src/late.txt: changed since the run was armed",
+        "SKIP /src/old_restore/a.txt: in a system folder",
+    };
+    EXPECT_EQ(skips, expected);
+    // Left out, as before: not counted as skipped.
+    EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 4\r\nSkipped: 0");
 }
 
 TEST_P(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
@@ -154,8 +176,8 @@ TEST_P(FolderRunTest, ASourceInsideTheTargetIsNeverWritten) {
     EXPECT_EQ(disk.contents("/t/s/f.txt"), "Jan");
     EXPECT_EQ(disk.contents("/t/s/s/g.txt"), "Piet");
     EXPECT_EQ(disk.contents("/t/f.txt"), "X");
-    ASSERT_EQ(s.failures.size(), 1u);
-    EXPECT_EQ(s.failures[0].path, "/t/s");
+    ASSERT_EQ(s.run->failures.size(), 1u);
+    EXPECT_EQ(s.run->failures[0].path, "/t/s");
 }
 
 TEST_P(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
@@ -186,9 +208,9 @@ TEST_P(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
     EXPECT_EQ(disk.contents("/elsewhere/keep"), "k");
     EXPECT_EQ(disk.lstat("/out/b.txt").kind, FileKind::File);  // the link was replaced
     EXPECT_EQ(disk.contents("/out/b.txt"), "X");
-    ASSERT_EQ(s.failures.size(), 1u);
-    EXPECT_EQ(s.failures[0].path, "/out/sub");
-    EXPECT_EQ(s.failures[0].cause, "target folder is a symbolic link");
+    ASSERT_EQ(s.run->failures.size(), 1u);
+    EXPECT_EQ(s.run->failures[0].path, "/out/sub");
+    EXPECT_EQ(s.run->failures[0].cause, "target folder is a symbolic link");
 }
 
 TEST_P(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
@@ -198,7 +220,7 @@ TEST_P(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
     disk.addFolder("/out");
     disk.setCapacity(disk.usedBytes() + 1000);
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Ended);
-    EXPECT_TRUE(s.fatalCondition);
+    EXPECT_TRUE(s.run->fatalCondition);
     EXPECT_EQ(disk.dump("/out"), "f a.txt\n");
     EXPECT_EQ(view.closed, 1);
     ASSERT_EQ(view.questions.size(), 1u);
@@ -227,9 +249,10 @@ TEST_P(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
             d.addFile("/src/f", std::string(c.bytes, 'x'));
         else
             d.addFolder("/src");
-        setUpProgressRange(fresh, *d.openFolder("/src").value(), "/src");
-        EXPECT_EQ(fresh.Progress_Exponent, c.exponent) << c.bytes;
-        EXPECT_EQ(fresh.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused
+        qm::Run& r = newRun(fresh);
+        setUpProgressRange(r, *d.openFolder("/src").value(), "/src");
+        EXPECT_EQ(r.Progress_Exponent, c.exponent) << c.bytes;
+        EXPECT_EQ(r.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused
     }
 }
 
@@ -249,6 +272,7 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
     std::map<std::string, std::string> whole;
     resetDisk();
     build(disk);
+    logging(true);
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
     for (const auto& p : order) whole[p] = disk.contents(p);
     const std::vector<std::string> fullTree = lines(disk.dump("/out"));
@@ -271,11 +295,13 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
             continue;
         }
         bool gap = false;
+        int made = 0;
         for (const auto& p : order) {
             if (!disk.has(p)) {
                 gap = true;
                 continue;
             }
+            ++made;
             EXPECT_FALSE(gap) << p << " written after an earlier file was not, yield " << n;
             EXPECT_EQ(disk.contents(p), whole[p]) << p << " at yield " << n;
         }
@@ -283,11 +309,50 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
             EXPECT_NE(std::find(fullTree.begin(), fullTree.end(), entry), fullTree.end())
                 << "stray " << entry << " at yield " << n;
         EXPECT_EQ(disk.dump("/src"), sourceTree);
+        // The log says the run was stopped, and how many files it made.
+        const auto log = logLines();
+        ASSERT_FALSE(log.empty()) << "yield " << n;
+        EXPECT_EQ(log.back(), "STOPPED the run was stopped; " + std::to_string(made) +
+                                  (made == 1 ? " file was made" : " files were made"))
+            << "yield " << n;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, FolderRunTest, ::testing::Values(1, 3),
                          [](const auto& info) { return "Threads" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace qm::testing
+
+namespace qm::testing {
+namespace {
+
+class NoRowsTest : public RunFixture {};
+
+// With a user at the window, a list that replaces nothing is asked about
+// before anything is made; unattended, start-up refuses it (tests/app).
+TEST_F(NoRowsTest, GoWithAListOfNoRowsAsksFirst) {
+    mark({".txt"});
+    disk.addFile("/src/a.txt", "Jan");
+    s.editor.SubstitutieFile = "/lists/empty.txt";
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        view.questions.clear();
+        view.answerNext(answer);
+        const RunOutcome outcome = run("/src", "/out");
+        ASSERT_FALSE(view.questions.empty());
+        EXPECT_EQ(view.questions.front().text,
+                  "The replacement list /lists/empty.txt holds no rows: files will be copied "
+                  "unchanged. Go on?");
+        if (answer == Answer::No) {
+            EXPECT_EQ(outcome, RunOutcome::RunDeclined);
+            EXPECT_FALSE(disk.has("/out"));
+            EXPECT_TRUE(view.controls.okEnabled);
+        } else {
+            EXPECT_EQ(outcome, RunOutcome::Completed);
+            EXPECT_EQ(disk.contents("/out/a.txt"), "Jan");
+        }
+    }
+}
 
 }  // namespace
 }  // namespace qm::testing

@@ -1,4 +1,5 @@
 #include "run/run_log.h"
+#include "ui/session_messages.h"
 
 #include "run_fixture.h"
 
@@ -8,7 +9,7 @@ namespace {
 class RunLogTest : public RunFixture {};
 
 TEST_F(RunLogTest, WritesOneQuotedTimeStampedLine) {
-    s.Log_SET = true;
+    s.main.Log_SET = true;
     clock.setLocal({2026, 12, 18, 14, 5, 9});
     gLog(s, "SKIP a.cle");
     gLog(s, "say \"hi\"");
@@ -22,7 +23,7 @@ TEST_F(RunLogTest, WritesNothingWhileLoggingIsOff) {
 }
 
 TEST_F(RunLogTest, AnEmptyTextCreatesTheFileAndAddsNothing) {
-    s.Log_SET = true;
+    s.main.Log_SET = true;
     gLog(s, "");
     EXPECT_TRUE(disk.has("/data/Quillmask.log"));
     EXPECT_EQ(disk.contents("/data/Quillmask.log"), "");
@@ -32,14 +33,14 @@ TEST_F(RunLogTest, AnEmptyTextCreatesTheFileAndAddsNothing) {
 }
 
 TEST_F(RunLogTest, ALineIsLostWhileEnding) {
-    s.Log_SET = true;
+    s.main.Log_SET = true;
     s.Beeindigd = true;
     gLog(s, "text");
     EXPECT_FALSE(disk.has("/data/Quillmask.log"));
 }
 
 TEST_F(RunLogTest, ALineThatCannotBeWrittenIsLostQuietly) {
-    s.Log_SET = true;
+    s.main.Log_SET = true;
     s.io.dataFolder = "/no/such/folder";
     gLog(s, "text");  // no crash, nothing to see
     EXPECT_FALSE(disk.has("/no/such/folder/Quillmask.log"));

@@ -4,10 +4,10 @@
 
 #include "platform/codepage.h"
 #include "platform/disk.h"
-#include "run/session.h"
 #include "settings/line_reader.h"
 #include "settings/text_lines.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm {
 
@@ -17,15 +17,17 @@ namespace {
 // a list of many thousand rows reads at once.
 constexpr size_t kRowsPerYield = 256;
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 }  // namespace
 
 std::string listSeparator(const Session& s) {
-    return s.gSeparator.empty() ? "|" : s.gSeparator;
+    return s.lists.gSeparator.empty() ? "|" : s.lists.gSeparator;
 }
 
 Status SaveReplacementList(Session& s, const std::string& path) {
     const std::string sep = listSeparator(s);
-    const ReplacementRows& rows = s.rows;
+    const ReplacementRows& rows = s.editor.rows;
     std::string out;
     Status refused;
     auto putLine = [&](size_t row, const std::string& line) {
@@ -60,14 +62,23 @@ Status ImportReplacementList(Session& s, const std::string& path) {
     bool endOfList = false;  // a line of three separators came after the rows read
     bool finalRow = false;   // the last row read holds two separators in a row
     size_t sinceYield = 0;
-    for (std::string bytes;;) {
+    std::vector<RowWarningRecord> notRead;  // lines that hold no separator
+    for (uint64_t lineNumber = 1;; ++lineNumber) {
+        std::string bytes;
         const Result<bool> more = reader->next(bytes);
         if (!more) return more.error();
         if (!*more) break;
+        // A byte-order mark is the editor's that saved the file, not text.
+        if (lineNumber == 1 && bytes.rfind(kUtf8Bom, 0) == 0) bytes.erase(0, kUtf8Bom.size());
         const std::string text = fromAnsiBytes(bytes);
         const std::string_view line = text;
         const size_t first = line.find(sep);
-        if (first == std::string_view::npos) continue;
+        if (first == std::string_view::npos) {
+            if (!line.empty())
+                notRead.push_back({lineNumber, ReportWarningKind::NoSeparator, 0,
+                                   "skipped: the line holds no separator"});
+            continue;
+        }
         if (line == threeSeparators) {
             endOfList = true;
             break;
@@ -93,16 +104,17 @@ Status ImportReplacementList(Session& s, const std::string& path) {
     // Into the editor as the rows arrive there: each ordinary row is followed
     // by an appended empty one, which the end of the list removes again.
     EditorView* editor = s.io.editor;
-    s.rows.assign(1, ReplacementRow{});
+    s.editor.rows.assign(1, ReplacementRow{});
     for (size_t k = 0; k < read.size(); ++k) {
         if (k == 0 && editor) editor->showEditor();
-        s.rows[k] = std::move(read[k]);
+        s.editor.rows[k] = std::move(read[k]);
         if (finalRow && k + 1 == read.size()) break;
-        s.rows.emplace_back();
+        s.editor.rows.emplace_back();
         if (editor) editor->rowAppended();
     }
-    if (endOfList && !read.empty()) s.rows.pop_back();
-    s.SubstitutieFile = path;
+    if (endOfList && !read.empty()) s.editor.rows.pop_back();
+    s.editor.SubstitutieFile = path;
+    s.editor.lineWarnings = std::move(notRead);
     if (editor) editor->rowsChanged();
     return {};
 }

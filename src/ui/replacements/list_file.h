@@ -7,7 +7,8 @@
 // Written: every row but the last as "left|right" unless both texts are empty;
 // the last row always, as "left|right||". Read, line by line (CR LF, LF or a
 // lone CR ending a line):
-//   - no separator (an empty line too): skipped;
+//   - no separator (an empty line too): skipped, and a line that is not
+//     empty is told in EditorState::lineWarnings by its number;
 //   - exactly three separators: the end of the list; the empty row appended
 //     after the previous line is removed again;
 //   - two separators in a row anywhere: the final row; its right text loses
@@ -15,7 +16,8 @@
 //     shorter) and the lines after it are not read;
 //   - any other line: an ordinary row, with an empty row appended after it.
 // The left text is what stands before the first separator, the right text the
-// rest. So a left text holding the separator does not survive, and a row whose
+// rest. A UTF-8 byte-order mark before the first line is no part of it.
+// So a left text holding the separator does not survive, and a row whose
 // line holds two separators in a row ends the list. The texts are bytes: what a
 // line holds, valid UTF-8 or not, is what the row holds, and saving writes it
 // back unchanged. A line may be at most kMaxLineBytes (64 KB) long, its line
@@ -31,14 +33,14 @@ struct Session;
 // The separator in force for the list file.
 std::string listSeparator(const Session& s);
 
-// Writes s.rows to path, replacing a file of that name whole: a failed save
+// Writes s.editor.rows to path, replacing a file of that name whole: a failed save
 // leaves the old file as it was and no half-written list. A row whose line
 // would be longer than kMaxLineBytes is refused before anything is written:
 // the error says `row <n> is longer than 65536 bytes: "<its first bytes>"...`
 // (n from 1, the top row; see lineTooLong).
 Status SaveReplacementList(Session& s, const std::string& path);
 
-// Reads path into s.rows. A file that can't be read, or that holds a line
+// Reads path into s.editor.rows. A file that can't be read, or that holds a line
 // longer than kMaxLineBytes before its list ends, changes nothing and its error
 // is returned (`line <n> is longer than ...`, see lineTooLong); no more than
 // about kMaxLineBytes of such a line is read. Otherwise the rows start again

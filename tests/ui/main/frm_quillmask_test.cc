@@ -105,7 +105,7 @@ void FrmQuillmaskTest::startsIdleWithGoDisabled() {
     QVERIFY(!h.main<QProgressBar>("ProgressBar1")->isVisible());
     QVERIFY(!h.main<QTreeView>("FolderTreeview1")->isVisible());
     QCOMPARE(h.window.windowTitle(), QStringLiteral(" Quillmask v11.0"));
-    QCOMPARE(h.s->gSeparator, std::string("|"));
+    QCOMPARE(h.s->lists.gSeparator, std::string("|"));
     // The inner area at 96 dots per inch, scaled for the screen.
     const double f = h.window.logicalDpiX() / 96.0;
     QCOMPARE(h.window.size(), QSize(qRound(387 * f), qRound(240 * f)));
@@ -173,7 +173,7 @@ void FrmQuillmaskTest::pathEditsOkAndGoCaptions() {
     auto* target = h.main<QLineEdit>("Text1_2");
 
     QTest::keyClicks(source, QString::fromStdString(h.path("nowhere")));
-    QCOMPARE(h.s->sourcePath, h.path("nowhere"));
+    QCOMPARE(h.s->main.sourcePath, h.path("nowhere"));
     QCOMPARE(go->text(), QStringLiteral(">------------>>>>"));
     QVERIFY(!go->isEnabled());
 
@@ -193,7 +193,7 @@ void FrmQuillmaskTest::pathEditsOkAndGoCaptions() {
     QCOMPARE(go->text(), QStringLiteral(">----------->"));
     QVERIFY(source->isEnabled() && target->isEnabled() && ok->isEnabled());
     QTest::keyClicks(target, QStringLiteral("x"));
-    QCOMPARE(h.s->targetPath, std::string("x"));
+    QCOMPARE(h.s->main.targetPath, std::string("x"));
     QCOMPARE(go->text(), QStringLiteral(">------------>>>>"));
     QVERIFY(!go->isEnabled());
 }
@@ -217,7 +217,7 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QVERIFY(tree->isVisible());
     QVERIFY(!target->isVisible());
     QVERIFY(source->isVisible());
-    QCOMPARE(h.s->Tree_Index, int16_t(2));
+    QCOMPARE(h.s->main.Tree_Index, int16_t(2));
     QCOMPARE(tree->selectedPath(), q(h.path("tree")));
     QTRY_VERIFY(tree->hasFocus());
 
@@ -227,13 +227,13 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QVERIFY(!tree->isVisible());
     QVERIFY(target->isVisible());
     QCOMPARE(target->text(), q(h.path("tree/beta")));
-    QCOMPARE(h.s->targetPath, h.path("tree/beta"));
+    QCOMPARE(h.s->main.targetPath, h.path("tree/beta"));
     QCOMPARE(go->text(), QStringLiteral(">------------>>>>"));
 
     // A double-click on a folder confirms it too, here for the source field.
     QTest::mouseDClick(source, Qt::LeftButton);
     QVERIFY(tree->isVisible() && !source->isVisible());
-    QCOMPARE(h.s->Tree_Index, int16_t(0));
+    QCOMPARE(h.s->main.Tree_Index, int16_t(0));
     const QModelIndex alpha = tree->folders()->index(q(h.path("tree/alpha")));
     QVERIFY(alpha.isValid());
     tree->scrollTo(alpha);
@@ -243,7 +243,7 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     QVERIFY(!tree->isVisible());
     QVERIFY(source->isVisible());
-    QCOMPARE(h.s->sourcePath, h.path("tree/alpha"));
+    QCOMPARE(h.s->main.sourcePath, h.path("tree/alpha"));
 }
 
 void FrmQuillmaskTest::okThenGoTransformsAFixtureTree_data() {
@@ -427,7 +427,9 @@ void FrmQuillmaskTest::missingTargetQuestion() {
     QFETCH(bool, yes);
     WindowHarness h;
     h.write("src/a.txt", "a");
-    h.write("data/Init.dat", initDat(h.path("src"), h.path("new/out"), "", 0, {"1.txt"}));
+    h.write("names.txt", "Jan|X\r\n");
+    h.write("data/Init.dat",
+            initDat(h.path("src"), h.path("new/out"), h.path("names.txt"), 0, {"1.txt"}));
     h.start();
     QTest::mouseClick(h.main<QPushButton>("cmdAnonymize"), Qt::LeftButton);
     h.answers.push_back(yes ? Answer::Yes : Answer::No);
@@ -576,7 +578,8 @@ void FrmQuillmaskTest::unattendedRunsEndWithTheHeadlessExitStatuses() {
           initDat((root + "/src").toStdString(), (root + "/out").toStdString(),
                   (root + "/names.txt").toStdString(), 0, {"1.txt"}));
     write(QStringLiteral("nosource.dat"),
-          initDat((root + "/absent").toStdString(), (root + "/out2").toStdString(), "", 0, {}));
+          initDat((root + "/absent").toStdString(), (root + "/out2").toStdString(),
+                  (root + "/names.txt").toStdString(), 0, {}));
 
     struct Case {
         QStringList args;
@@ -620,8 +623,8 @@ void FrmQuillmaskTest::aPathThatIsNoUtf8KeepsItsBytesInTheWindow() {
     const QByteArray settings = initDat(source, target, h.path("names.txt"), 0, {"1.txt"});
     h.write("data/Init.dat", settings);
     h.start();
-    QCOMPARE(h.s->sourcePath, source);
-    QCOMPARE(h.s->targetPath, target);
+    QCOMPARE(h.s->main.sourcePath, source);
+    QCOMPARE(h.s->main.targetPath, target);
     QCOMPARE(h.main<QLineEdit>("Text1_0")->text(), q(h.path("src")) + QChar(0xFFFD));
     QTest::mouseClick(h.main<QPushButton>("cmdAnonymize"), Qt::LeftButton);
     QCOMPARE(h.read("data/Init.dat"), settings);
@@ -636,7 +639,7 @@ void FrmQuillmaskTest::aPathThatIsNoUtf8KeepsItsBytesInTheWindow() {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClick(field, Qt::Key_Backspace);
-    QCOMPARE(h.s->sourcePath, h.path("src"));
+    QCOMPARE(h.s->main.sourcePath, h.path("src"));
 }
 
 // SIGHUP, SIGINT and SIGTERM end the program as Exit does, with 128 + the
@@ -646,9 +649,14 @@ void FrmQuillmaskTest::aStopSignalClosesTheWindowsAsExitDoes() {
     const QString root = dir.path();
     QDir(root).mkpath(QStringLiteral("data"));
     QDir(root).mkpath(QStringLiteral("src"));
+    QFile names(root + "/names.txt");
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write("Jan|X\r\n|||\r\n");
+    names.close();
     QFile good(root + "/good.dat");
     QVERIFY(good.open(QIODevice::WriteOnly));
-    good.write(initDat((root + "/src").toStdString(), (root + "/out").toStdString(), "", 0, {}));
+    good.write(initDat((root + "/src").toStdString(), (root + "/out").toStdString(),
+                       (root + "/names.txt").toStdString(), 0, {}));
     good.close();
     const struct {
         QStringList args;
@@ -668,6 +676,9 @@ void FrmQuillmaskTest::aStopSignalClosesTheWindowsAsExitDoes() {
         p.start(QStringLiteral(QM_GUI_PATH), c.args);
         QVERIFY(p.waitForStarted());
         QTest::qWait(1000);  // the window up, or the delay begun
+        // A process that ended already has no id: kill(0) would signal us all.
+        QVERIFY2(p.state() == QProcess::Running && p.processId() > 0,
+                 qPrintable(QString::fromUtf8(p.readAllStandardError())));
         QCOMPARE(::kill(pid_t(p.processId()), c.signal), 0);
         QVERIFY2(p.waitForFinished(10000), qPrintable(c.args.join(' ')));
         const QString err = QString::fromUtf8(p.readAllStandardError());
