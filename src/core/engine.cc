@@ -37,6 +37,46 @@ bool searchesTail(const GeneralRow& g) {
            g.tail.find('\0') == std::string::npos;
 }
 
+// What the deep way reads off the terminals of its automaton d->automaton
+// over the literal texts and then the general rows' keys and tails (tailText:
+// per general row, the text number of its tail, or SIZE_MAX).
+void readTerminals(const Engine::Impl& impl, const std::vector<LiteralTrie::Entry>& literals,
+                   const std::vector<size_t>& tailText, DeepTables& d) {
+    const PrefixAutomaton& a = d.automaton;
+    const std::vector<GeneralRow>& general = impl.general;
+    const size_t terminals = a.terminals();
+    std::vector<uint32_t> row(terminals, kNoRow);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        uint32_t& r = row[a.terminalOf(i)];
+        r = std::min(r, literals[i].row);
+    }
+    // Terminals come in depth-first order: the ones above t are on a stack.
+    d.pathRow.assign(terminals, kNoRow);
+    d.pathLength.assign(terminals, 0);
+    std::vector<uint32_t> above;
+    for (uint32_t t = 0; t < terminals; ++t) {
+        while (!above.empty() && a.below(above.back()) <= t) above.pop_back();
+        d.pathRow[t] = row[t];
+        d.pathLength[t] = a.terminalDepth(t);
+        if (!above.empty() && d.pathRow[above.back()] < d.pathRow[t]) {
+            d.pathRow[t] = d.pathRow[above.back()];
+            d.pathLength[t] = d.pathLength[above.back()];
+        }
+        above.push_back(t);
+    }
+    for (size_t i = 0; i < general.size(); ++i) {
+        d.keyTerminal.push_back(a.terminalOf(literals.size() + i));
+        d.tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
+                                                         : a.terminalOf(tailText[i]));
+    }
+    const size_t rows = impl.literalRight.size();
+    d.slotFrom.resize(rows + 1);
+    for (size_t r = 0, slot = 0; r <= rows; ++r) {
+        while (slot < general.size() && general[slot].row < r) ++slot;
+        d.slotFrom[r] = uint32_t(slot);
+    }
+}
+
 // The automaton over the texts of impl, and what the deep way reads off its
 // terminals; nullptr when stop said so.
 std::unique_ptr<DeepTables> buildDeepTables(const Engine::Impl& impl,
@@ -53,55 +93,21 @@ std::unique_ptr<DeepTables> buildDeepTables(const Engine::Impl& impl,
     for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++].first)
         literals.push_back(
             {std::string_view(bytes).substr(from, ends[i].first - from), ends[i].second});
-    auto d = std::make_unique<DeepTables>();
-    {
-        std::vector<std::string_view> texts;
-        for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
-        for (const GeneralRow& g : general)
-            texts.push_back(std::string_view(g.left).substr(0, g.prefix));
-        std::vector<size_t> tailText(general.size(), SIZE_MAX);
-        for (size_t i = 0; i < general.size(); ++i) {
-            if (!searchesTail(general[i])) continue;
-            tailText[i] = texts.size();
-            texts.push_back(general[i].tail);
-        }
-        d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes, stop);
-        if (d->automaton.stopped()) return nullptr;
-        const PrefixAutomaton& a = d->automaton;
-        if (!a.failed() && !a.empty()) {
-            const size_t terminals = a.terminals();
-            std::vector<uint32_t> row(terminals, kNoRow);
-            for (size_t i = 0; i < literals.size(); ++i) {
-                uint32_t& r = row[a.terminalOf(i)];
-                r = std::min(r, literals[i].row);
-            }
-            // Terminals come in depth-first order: the ones above t are on a stack.
-            d->pathRow.assign(terminals, kNoRow);
-            d->pathLength.assign(terminals, 0);
-            std::vector<uint32_t> above;
-            for (uint32_t t = 0; t < terminals; ++t) {
-                while (!above.empty() && a.below(above.back()) <= t) above.pop_back();
-                d->pathRow[t] = row[t];
-                d->pathLength[t] = a.terminalDepth(t);
-                if (!above.empty() && d->pathRow[above.back()] < d->pathRow[t]) {
-                    d->pathRow[t] = d->pathRow[above.back()];
-                    d->pathLength[t] = d->pathLength[above.back()];
-                }
-                above.push_back(t);
-            }
-            for (size_t i = 0; i < general.size(); ++i) {
-                d->keyTerminal.push_back(a.terminalOf(literals.size() + i));
-                d->tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
-                                                                  : a.terminalOf(tailText[i]));
-            }
-            const size_t rows = impl.literalRight.size();
-            d->slotFrom.resize(rows + 1);
-            for (size_t r = 0, slot = 0; r <= rows; ++r) {
-                while (slot < general.size() && general[slot].row < r) ++slot;
-                d->slotFrom[r] = uint32_t(slot);
-            }
-        }
+    std::vector<std::string_view> texts;
+    for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
+    for (const GeneralRow& g : general)
+        texts.push_back(std::string_view(g.left).substr(0, g.prefix));
+    std::vector<size_t> tailText(general.size(), SIZE_MAX);
+    for (size_t i = 0; i < general.size(); ++i) {
+        if (!searchesTail(general[i])) continue;
+        tailText[i] = texts.size();
+        texts.push_back(general[i].tail);
     }
+    auto d = std::make_unique<DeepTables>();
+    d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes, stop);
+    if (d->automaton.stopped()) return nullptr;
+    if (!d->automaton.failed() && !d->automaton.empty())
+        readTerminals(impl, literals, tailText, *d);
     return d;
 }
 
