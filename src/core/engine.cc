@@ -196,7 +196,9 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
         impl->deepDepth = std::max(impl->deepDepth, g.prefix);
         if (searchesTail(g)) impl->deepDepth = std::max(impl->deepDepth, uint32_t(g.tail.size()));
     }
+    const std::vector<LiteralTrie::Entry> literalEntries = entries;
     impl->trie = LiteralTrie(std::move(entries));
+    const size_t literalLeads = leads.size();
 
     std::vector<LiteralTrie::Entry> prefixes;
     for (size_t i = 0; i < impl->general.size(); ++i) {
@@ -213,8 +215,11 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
     if (impl->deepDepth > 0) impl->need = std::max(impl->need, size_t(DeepScan::lookAhead(*impl)));
     impl->pad = std::min(longest + 64, impl->need + 1);
-    // The trie and the index find nothing where no row's lead starts.
-    impl->filter = StartFilter(leads);
+    // Nothing hits where no row's lead starts.
+    impl->filter = FingerprintFilter(leads, options.vectorFilter);
+    impl->index = FingerprintIndex(literalEntries);
+    const std::vector<std::string_view> keys(leads.begin() + long(literalLeads), leads.end());
+    impl->generalStarts = StartFilter(keys);
     return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
 }
 

@@ -270,7 +270,7 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
     // Candidates of the 64 positions from `block` on, those before p cleared.
     // The byte after a position before limit is at hand: data, or the first
     // zero after the input's end.
-    const StartFilter& filter = e_.filter;
+    const FingerprintFilter& filter = e_.filter;
     size_t block = p;
     uint64_t bits = 0;
     bool loaded = false;
@@ -361,10 +361,10 @@ size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, s
     uint64_t spent = 1;
     auto charge = [&] { work_ += spent; };
     if (!e_.trie.empty()) {
-        lit = e_.trie.match(s);
+        lit = e_.index.match(s, e_.trie);
         spent += lit.walked;
     }
-    if (!e_.generalIndex.empty()) {
+    if (!e_.generalIndex.empty() && e_.generalStarts.canStart(s[0], s[1])) {
         // The general rows whose key is here; only those below the literal
         // row can win, tried in row order.
         candidates_.clear();

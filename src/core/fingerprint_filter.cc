@@ -1,0 +1,121 @@
+#include "core/fingerprint_filter.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QM_HAVE_AVX2_PATH 1
+#endif
+
+namespace qm {
+namespace {
+
+constexpr size_t kTableWords = size_t(1) << 12;  // 2^17 bits: 16 KB
+// A sample table fuller than this lets too many positions through.
+constexpr size_t kMaxSampleLoad = 12;  // 1 / 12 of its entries
+
+uint32_t bytesOf(std::string_view t, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n && i < t.size(); ++i) v |= uint32_t(uint8_t(t[i])) << (8 * i);
+    return v;
+}
+
+bool cpuHasAvx2() {
+#if defined(QM_HAVE_AVX2_PATH)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+FingerprintFilter::FingerprintFilter(const std::vector<std::string_view>& leads, bool vector)
+    : first4_(kTableWords, 0), first8_(kTableWords, 0) {
+    std::vector<std::string_view> pairLeads, longer;
+    for (const std::string_view t : leads) {
+        if (t.empty()) continue;
+        (t.size() <= 2 ? pairLeads : longer).push_back(t);
+        if (t.size() >= 8) {
+            uint64_t v = 0;
+            for (size_t i = 0; i < 8; ++i) v |= uint64_t(uint8_t(t[i])) << (8 * i);
+            set(first8_, hash8(v));
+        } else if (t.size() >= 4) {
+            set(first4_, hash4(bytesOf(t, 4)));
+        }
+    }
+    anyPairs_ = !pairLeads.empty();
+    if (anyPairs_) pairs_ = StartFilter(pairLeads);
+    avx2_ = vector && cpuHasAvx2();
+    if (longer.empty()) return;
+    // The longest step at which the short leads are few and the table is not too full.
+    for (int k = 4; k >= 2; --k) {
+        std::vector<uint32_t> dense;
+        std::vector<uint8_t> samples(size_t(1) << kSampleBits, 0);
+        for (const std::string_view t : longer) {
+            if (t.size() < size_t(k) + 3) {
+                dense.push_back(bytesOf(t, 3));
+                continue;
+            }
+            for (int j = 0; j < k; ++j)
+                samples[sampleHash(bytesOf(t.substr(size_t(j)), 4))] |= uint8_t(1u << (k - 1 - j));
+        }
+        std::sort(dense.begin(), dense.end());
+        dense.erase(std::unique(dense.begin(), dense.end()), dense.end());
+        const size_t used =
+            size_t(std::count_if(samples.begin(), samples.end(), [](uint8_t b) { return b != 0; }));
+        if (dense.size() > kMaxDense || used > samples.size() / kMaxSampleLoad) continue;
+        stride_ = k;
+        samples_ = std::move(samples);
+        dense_ = std::move(dense);
+        return;
+    }
+    stride_ = 1;
+    first3_.assign(kTableWords, 0);
+    three_.assign(kTableWords, 0);
+    for (const std::string_view t : longer) {
+        set(first3_, hash3(bytesOf(t, 3)));
+        if (t.size() == 3) {
+            anyThree_ = true;
+            set(three_, hash3(bytesOf(t, 3)));
+        }
+    }
+}
+
+uint64_t FingerprintFilter::denseBlock(const uint8_t* s, size_t n) const {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = load32(s + i) & 0xFFFFFFu;
+        bool any = false;
+        for (const uint32_t d : dense_) any |= v == d;
+        bits |= uint64_t(any) << i;
+    }
+    return bits;
+}
+
+#if defined(QM_HAVE_AVX2_PATH)
+__attribute__((target("avx2"))) uint64_t FingerprintFilter::denseBlockAvx2(const uint8_t* s) const {
+    uint64_t bits = 0;
+    for (int half = 0; half < 64; half += 32) {
+        const uint8_t* p = s + half;
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        __m256i any = _mm256_setzero_si256();
+        for (const uint32_t d : dense_) {
+            const __m256i a = _mm256_cmpeq_epi8(x0, _mm256_set1_epi8(char(d & 0xFF)));
+            const __m256i b = _mm256_cmpeq_epi8(x1, _mm256_set1_epi8(char(d >> 8 & 0xFF)));
+            const __m256i c = _mm256_cmpeq_epi8(x2, _mm256_set1_epi8(char(d >> 16 & 0xFF)));
+            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_and_si256(a, b), c));
+        }
+        bits |= uint64_t(uint32_t(_mm256_movemask_epi8(any))) << half;
+    }
+    return bits;
+}
+#else
+uint64_t FingerprintFilter::denseBlockAvx2(const uint8_t* s) const {
+    return denseBlock(s, 64);
+}
+#endif
+
+}  // namespace qm

@@ -1,0 +1,176 @@
+#include "core/fingerprint_index.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace qm {
+namespace {
+
+uint32_t bytesOf(std::string_view t, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n && i < t.size(); ++i) v |= uint32_t(uint8_t(t[i])) << (8 * i);
+    return v;
+}
+
+uint64_t load64(const void* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Whether the n bytes at s equal those at t; both readable for 8 bytes past them.
+bool sameBytes(const uint8_t* s, const char* t, uint32_t n) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return std::memcmp(s, t, n) == 0;
+    } else {
+        for (; n >= 8; n -= 8, s += 8, t += 8)
+            if (load64(s) != load64(t)) return false;
+        if (n == 0) return true;
+        // The first n bytes are the low ones.
+        return ((load64(s) ^ load64(t)) & ((uint64_t(1) << (8 * n)) - 1)) == 0;
+    }
+}
+
+}  // namespace
+
+FlatMap::FlatMap(const std::vector<std::pair<uint64_t, uint32_t>>& items) {
+    if (items.empty()) return;
+    const size_t size = std::bit_ceil(2 * items.size() + 1);
+    shift_ = 64 - std::countr_zero(size);
+    mask_ = size - 1;
+    slots_.assign(size, Slot{});
+    for (const auto& [key, value] : items) {
+        size_t i = slot(key);
+        while (slots_[i].value != kAbsent) i = (i + 1) & mask_;
+        slots_[i] = {key, value};
+    }
+}
+
+FingerprintIndex::FingerprintIndex(const std::vector<LiteralTrie::Entry>& rows) {
+    std::vector<Entry> near, far;
+    std::vector<std::pair<uint64_t, uint32_t>> threes;
+    for (const LiteralTrie::Entry& e : rows) {
+        const std::string_view t = e.text;
+        const size_t n = t.size();
+        if (n == 1) {
+            if (one_.empty()) one_.assign(256, kNoRow);
+            uint32_t& r = one_[uint8_t(t[0])];
+            r = std::min(r, e.row);
+        } else if (n == 2) {
+            if (two_.empty()) two_.assign(size_t(1) << 16, kNoRow);
+            uint32_t& r = two_[bytesOf(t, 2)];
+            r = std::min(r, e.row);
+        } else if (n == 3) {
+            threes.push_back({bytesOf(t, 3), e.row});
+        } else if (n >= 4) {
+            (n < 8 ? near : far).push_back({e.row, uint32_t(n), uint32_t(texts_.size())});
+            texts_.append(t);
+        }
+    }
+    anyShort_ = !one_.empty() || !two_.empty() || !threes.empty();
+    // The lowest row of each text of three bytes.
+    std::sort(threes.begin(), threes.end());
+    threes.erase(std::unique(threes.begin(), threes.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 threes.end());
+    threeRows_ = FlatMap(threes);
+    texts_.append(8, '\0');
+    if (!near.empty()) nearSeen_.assign(size_t(1) << 14, 0);
+    for (const Entry& e : near)
+        nearSeen_[nearHash(load32(reinterpret_cast<const uint8_t*>(texts_.data()) + e.text))] = 1;
+    near_ = addLists(near, 4);
+    far_ = addLists(far, 8);
+}
+
+FlatMap FingerprintIndex::addLists(std::vector<Entry>& entries, size_t keyBytes) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texts_.data());
+    auto text = [&](const Entry& e) { return std::string_view(texts_).substr(e.text, e.length); };
+    auto key = [&](const Entry& e) {
+        return keyBytes == 4 ? uint64_t(load32(bytes + e.text)) : load64(bytes + e.text);
+    };
+    // By text, so that equal keys come together; of equal texts only the
+    // lowest row can hit.
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const std::string_view x = text(a), y = text(b);
+        return x != y ? x < y : a.row < b.row;
+    });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [&](const Entry& a, const Entry& b) { return text(a) == text(b); }),
+                  entries.end());
+    std::vector<std::pair<uint64_t, uint32_t>> items;
+    for (size_t lo = 0; lo < entries.size();) {
+        size_t hi = lo + 1;
+        while (hi < entries.size() && key(entries[hi]) == key(entries[lo])) ++hi;
+        std::sort(entries.begin() + long(lo), entries.begin() + long(hi),
+                  [](const Entry& a, const Entry& b) { return a.row < b.row; });
+        List list;
+        list.from = uint32_t(entries_.size());
+        list.count = uint32_t(hi - lo);
+        list.trie = list.count > kTrieFrom;
+        items.push_back({key(entries[lo]), uint32_t(lists_.size())});
+        lists_.push_back(list);
+        entries_.insert(entries_.end(), entries.begin() + long(lo), entries.begin() + long(hi));
+        lo = hi;
+    }
+    return FlatMap(items);
+}
+
+void FingerprintIndex::scanList(const uint8_t* s, const List& list, uint32_t known,
+                                LiteralMatch& best) const {
+    const char* texts = texts_.data();
+    for (uint32_t i = list.from; i < list.from + list.count; ++i) {
+        const Entry& e = entries_[i];
+        if (e.row >= best.row) return;
+        best.walked += 1 + e.length / 8;
+        if (sameBytes(s + known, texts + e.text + known, e.length - known)) {
+            best.row = e.row;
+            best.length = e.length;
+            return;
+        }
+    }
+}
+
+void FingerprintIndex::matchShort(const uint8_t* s, LiteralMatch& best) const {
+    if (!one_.empty() && one_[s[0]] < best.row) {
+        best.row = one_[s[0]];
+        best.length = 1;
+    }
+    if (!two_.empty()) {
+        const uint32_t r = two_[size_t(s[0]) | size_t(s[1]) << 8];
+        if (r < best.row) {
+            best.row = r;
+            best.length = 2;
+        }
+    }
+    const uint32_t r = threeRows_.find(load32(s) & 0xFFFFFFu);
+    if (r != FlatMap::kAbsent && r < best.row) {
+        best.row = r;
+        best.length = 3;
+    }
+}
+
+LiteralMatch FingerprintIndex::match(const uint8_t* s, const LiteralTrie& all) const {
+    LiteralMatch best;
+    best.walked = 1;
+    if (anyShort_) matchShort(s, best);
+    if (!nearSeen_.empty() && nearSeen_[nearHash(load32(s))]) {
+        const uint32_t l = near_.find(load32(s));
+        if (l != FlatMap::kAbsent) scanList(s, lists_[l], 4, best);
+    }
+    const uint32_t l = far_.find(load64(s));
+    if (l == FlatMap::kAbsent) return best;
+    const List& list = lists_[l];
+    if (!list.trie) {
+        scanList(s, list, 8, best);
+        return best;
+    }
+    const LiteralMatch t = all.match(s, best.row);
+    best.walked += t.walked;
+    if (t.row != kNoRow) {
+        best.row = t.row;
+        best.length = t.length;
+    }
+    return best;
+}
+
+}  // namespace qm
