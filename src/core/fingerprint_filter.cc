@@ -49,22 +49,32 @@ FingerprintFilter::FingerprintFilter(const std::vector<std::string_view>& leads,
     avx2_ = vector && cpuHasAvx2();
     if (longer.empty()) return;
     // The longest step at which the short leads are few and the table is not too full.
+    size_t shorter[8] = {};  // leads of three to seven bytes, by length
+    for (const std::string_view t : longer)
+        if (t.size() < 8) ++shorter[t.size()];
     for (int k = 4; k >= 2; --k) {
+        size_t denseCount = 0;
+        for (size_t len = 3; len < size_t(k) + 3; ++len) denseCount += shorter[len];
+        if (denseCount > 4 * kMaxDense) continue;  // too many even before repeats are dropped
         std::vector<uint32_t> dense;
         std::vector<uint8_t> samples(size_t(1) << kSampleBits, 0);
+        const size_t most = samples.size() / kMaxSampleLoad;
+        size_t used = 0;
         for (const std::string_view t : longer) {
             if (t.size() < size_t(k) + 3) {
                 dense.push_back(bytesOf(t, 3));
                 continue;
             }
-            for (int j = 0; j < k; ++j)
-                samples[sampleHash(bytesOf(t.substr(size_t(j)), 4))] |= uint8_t(1u << (k - 1 - j));
+            for (int j = 0; j < k; ++j) {
+                uint8_t& entry = samples[sampleHash(bytesOf(t.substr(size_t(j)), 4))];
+                used += entry == 0;
+                entry |= uint8_t(1u << (k - 1 - j));
+            }
+            if (used > most) break;
         }
         std::sort(dense.begin(), dense.end());
         dense.erase(std::unique(dense.begin(), dense.end()), dense.end());
-        const size_t used =
-            size_t(std::count_if(samples.begin(), samples.end(), [](uint8_t b) { return b != 0; }));
-        if (dense.size() > kMaxDense || used > samples.size() / kMaxSampleLoad) continue;
+        if (dense.size() > kMaxDense || used > most) continue;
         stride_ = k;
         samples_ = std::move(samples);
         dense_ = std::move(dense);

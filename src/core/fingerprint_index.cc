@@ -82,34 +82,47 @@ FingerprintIndex::FingerprintIndex(const std::vector<LiteralTrie::Entry>& rows) 
     far_ = addLists(far, 8);
 }
 
-FlatMap FingerprintIndex::addLists(std::vector<Entry>& entries, size_t keyBytes) {
+FlatMap FingerprintIndex::addLists(const std::vector<Entry>& entries, size_t keyBytes) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texts_.data());
     auto text = [&](const Entry& e) { return std::string_view(texts_).substr(e.text, e.length); };
-    auto key = [&](const Entry& e) {
-        return keyBytes == 4 ? uint64_t(load32(bytes + e.text)) : load64(bytes + e.text);
+    struct Keyed {
+        uint64_t key;
+        Entry entry;
     };
-    // By text, so that equal keys come together; of equal texts only the
-    // lowest row can hit.
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const std::string_view x = text(a), y = text(b);
-        return x != y ? x < y : a.row < b.row;
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const Entry& e : entries)
+        keyed.push_back(
+            {keyBytes == 4 ? uint64_t(load32(bytes + e.text)) : load64(bytes + e.text), e});
+    // By key, then row: equal keys come together, each run in row order.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.entry.row < b.entry.row;
     });
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [&](const Entry& a, const Entry& b) { return text(a) == text(b); }),
-                  entries.end());
     std::vector<std::pair<uint64_t, uint32_t>> items;
-    for (size_t lo = 0; lo < entries.size();) {
+    std::vector<Entry> run;
+    for (size_t lo = 0; lo < keyed.size();) {
         size_t hi = lo + 1;
-        while (hi < entries.size() && key(entries[hi]) == key(entries[lo])) ++hi;
-        std::sort(entries.begin() + long(lo), entries.begin() + long(hi),
-                  [](const Entry& a, const Entry& b) { return a.row < b.row; });
+        while (hi < keyed.size() && keyed[hi].key == keyed[lo].key) ++hi;
+        // Of equal texts only the lowest row can hit.
+        run.clear();
+        for (size_t i = lo; i < hi; ++i) run.push_back(keyed[i].entry);
+        if (run.size() > 1) {
+            std::stable_sort(run.begin(), run.end(),
+                             [&](const Entry& a, const Entry& b) { return text(a) < text(b); });
+            run.erase(
+                std::unique(run.begin(), run.end(),
+                            [&](const Entry& a, const Entry& b) { return text(a) == text(b); }),
+                run.end());
+            std::sort(run.begin(), run.end(),
+                      [](const Entry& a, const Entry& b) { return a.row < b.row; });
+        }
         List list;
         list.from = uint32_t(entries_.size());
-        list.count = uint32_t(hi - lo);
+        list.count = uint32_t(run.size());
         list.trie = list.count > kTrieFrom;
-        items.push_back({key(entries[lo]), uint32_t(lists_.size())});
+        items.push_back({keyed[lo].key, uint32_t(lists_.size())});
         lists_.push_back(list);
-        entries_.insert(entries_.end(), entries.begin() + long(lo), entries.begin() + long(hi));
+        entries_.insert(entries_.end(), run.begin(), run.end());
         lo = hi;
     }
     return FlatMap(items);

@@ -60,12 +60,13 @@ class FingerprintIndex {
     // literal row, asked where many rows begin alike.
     LiteralMatch match(const uint8_t* s, const LiteralTrie& all) const;
 
-  private:
     struct Entry {
         uint32_t row;
         uint32_t length;
         uint32_t text;  // where its bytes start in texts_
     };
+
+  private:
     // Rows in row order: entries [from, from + count).
     struct List {
         uint32_t from = 0, count = 0;
@@ -85,7 +86,7 @@ class FingerprintIndex {
     void scanList(const uint8_t* s, const List& list, uint32_t known, LiteralMatch& best) const;
     void matchShort(const uint8_t* s, LiteralMatch& best) const;
     // Lists of the entries by key, each in row order; returns the map key -> list.
-    FlatMap addLists(std::vector<Entry>& entries, size_t keyBytes);
+    FlatMap addLists(const std::vector<Entry>& entries, size_t keyBytes);
 
     // Literal texts of one, two and three bytes: the lowest row of each.
     bool anyShort_ = false;
