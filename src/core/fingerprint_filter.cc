@@ -122,9 +122,27 @@ __attribute__((target("avx2"))) uint64_t FingerprintFilter::denseBlockAvx2(const
     }
     return bits;
 }
+
+__attribute__((target("avx2"))) uint64_t FingerprintFilter::sampled4Avx2(const uint8_t* s) const {
+    // The words at 0, 4, .., 60 are the samples but the last (at 64).
+    const __m256i factor = _mm256_set1_epi32(int(0x9E3779B1u));
+    alignas(32) uint32_t h[16];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * half));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h + 8 * half),
+                           _mm256_srli_epi32(_mm256_mullo_epi32(v, factor), 32 - kSampleBits));
+    }
+    const uint8_t* table = samples_.data();
+    uint64_t bits = uint64_t(table[h[0]]) >> 3;
+    for (int i = 1; i < 16; ++i) bits |= uint64_t(table[h[i]]) << (4 * i - 3);
+    return bits | uint64_t(table[sampleHash(load32(s + 64))]) << 61;
+}
 #else
 uint64_t FingerprintFilter::denseBlockAvx2(const uint8_t* s) const {
     return denseBlock(s, 64);
+}
+uint64_t FingerprintFilter::sampled4Avx2(const uint8_t* s) const {
+    return sampled<4>(s, 64);
 }
 #endif
 

@@ -50,7 +50,7 @@ class FingerprintFilter {
                 bits = confirm(s, sampled<3>(s, n));
                 break;
             case 4:
-                bits = confirm(s, sampled<4>(s, n));
+                bits = confirm(s, n == 64 && avx2_ ? sampled4Avx2(s) : sampled<4>(s, n));
                 break;
             default:
                 break;
@@ -89,11 +89,15 @@ class FingerprintFilter {
     // Every k-th position q from 0 on: bit k - 1 - j of its entry stands for q - j.
     template <int K>
     uint64_t sampled(const uint8_t* s, size_t n) const {
+        return n == 64 ? sampledUpTo<K>(s, 64) : sampledUpTo<K>(s, n) & below(n);
+    }
+    template <int K>
+    uint64_t sampledUpTo(const uint8_t* s, size_t n) const {
         const uint8_t* table = samples_.data();
         uint64_t bits = uint64_t(table[sampleHash(load32(s))]) >> (K - 1);
         for (size_t q = K; q < n + K - 1; q += K)
             bits |= uint64_t(table[sampleHash(load32(s + q))]) << (q - (K - 1));
-        return bits & below(n);
+        return bits;
     }
     // The candidates that the tables of a lead's first eight bytes, or four
     // for leads shorter than eight (or three for leads of exactly three
@@ -110,6 +114,8 @@ class FingerprintFilter {
         }
         return kept;
     }
+    // sampled<4>(s, 64), the sixteen hashes of the block's aligned words at once.
+    uint64_t sampled4Avx2(const uint8_t* s) const;
     uint64_t denseBlock(const uint8_t* s, size_t n) const;
     uint64_t denseBlockAvx2(const uint8_t* s) const;
 
