@@ -55,30 +55,8 @@ FingerprintFilter::FingerprintFilter(const std::vector<std::string_view>& leads,
     for (int k = 4; k >= 2; --k) {
         size_t denseCount = 0;
         for (size_t len = 3; len < size_t(k) + 3; ++len) denseCount += shorter[len];
-        if (denseCount > 4 * kMaxDense) continue;  // too many even before repeats are dropped
-        std::vector<uint32_t> dense;
-        std::vector<uint8_t> samples(size_t(1) << kSampleBits, 0);
-        const size_t most = samples.size() / kMaxSampleLoad;
-        size_t used = 0;
-        for (const std::string_view t : longer) {
-            if (t.size() < size_t(k) + 3) {
-                dense.push_back(bytesOf(t, 3));
-                continue;
-            }
-            for (int j = 0; j < k; ++j) {
-                uint8_t& entry = samples[sampleHash(bytesOf(t.substr(size_t(j)), 4))];
-                used += entry == 0;
-                entry |= uint8_t(1u << (k - 1 - j));
-            }
-            if (used > most) break;
-        }
-        std::sort(dense.begin(), dense.end());
-        dense.erase(std::unique(dense.begin(), dense.end()), dense.end());
-        if (dense.size() > kMaxDense || used > most) continue;
-        stride_ = k;
-        samples_ = std::move(samples);
-        dense_ = std::move(dense);
-        return;
+        // (Too many even before repeats are dropped: not worth a try.)
+        if (denseCount <= 4 * kMaxDense && trySampling(longer, k)) return;
     }
     stride_ = 1;
     first3_.assign(kTableWords, 0);
@@ -90,6 +68,32 @@ FingerprintFilter::FingerprintFilter(const std::vector<std::string_view>& leads,
             set(three_, hash3(bytesOf(t, 3)));
         }
     }
+}
+
+bool FingerprintFilter::trySampling(const std::vector<std::string_view>& longer, int k) {
+    std::vector<uint32_t> dense;
+    std::vector<uint8_t> samples(size_t(1) << kSampleBits, 0);
+    const size_t most = samples.size() / kMaxSampleLoad;
+    size_t used = 0;
+    for (const std::string_view t : longer) {
+        if (t.size() < size_t(k) + 3) {
+            dense.push_back(bytesOf(t, 3));
+            continue;
+        }
+        for (int j = 0; j < k; ++j) {
+            uint8_t& entry = samples[sampleHash(bytesOf(t.substr(size_t(j)), 4))];
+            used += entry == 0;
+            entry |= uint8_t(1u << (k - 1 - j));
+        }
+        if (used > most) return false;
+    }
+    std::sort(dense.begin(), dense.end());
+    dense.erase(std::unique(dense.begin(), dense.end()), dense.end());
+    if (dense.size() > kMaxDense) return false;
+    stride_ = k;
+    samples_ = std::move(samples);
+    dense_ = std::move(dense);
+    return true;
 }
 
 uint64_t FingerprintFilter::denseBlock(const uint8_t* s, size_t n) const {

@@ -117,6 +117,8 @@ class FingerprintFilter {
     // sampled<4>(s, 64), the sixteen hashes of the block's aligned words at once.
     uint64_t sampled4Avx2(const uint8_t* s) const;
     uint64_t denseBlock(const uint8_t* s, size_t n) const;
+    // Takes step k when its short leads are few and its table not too full.
+    bool trySampling(const std::vector<std::string_view>& longer, int k);
     uint64_t denseBlockAvx2(const uint8_t* s) const;
 
     int stride_ = 0;

@@ -109,6 +109,18 @@ class Scanner {
     // attempts) while it costs little, the deep way after; returns where it
     // stopped: at limit, after enough work, or where the deep way takes over.
     size_t processPlain(size_t p, size_t limit, size_t& copyFrom);
+    // The plain way's state while it goes on.
+    struct PlainTurn {
+        bool deepPossible;
+        size_t& copyFrom;  // the first position not yet written
+        uint64_t workLimit = 0, creditLimit = UINT64_MAX;
+    };
+    bool goesOn(PlainTurn& turn, size_t q);
+    size_t tryAt(PlainTurn& turn, size_t q);  // the bytes taken, 0, or kLeftToDeep
+    // Every position, or the start filter's candidates, from p up to limit;
+    // ended: stopped at the result for the deep way or the monitor.
+    size_t plainEveryPosition(PlainTurn& turn, size_t p, size_t limit, bool& ended);
+    size_t plainFiltered(PlainTurn& turn, size_t p, size_t limit, bool& ended);
     size_t processDeep(size_t p, size_t limit, size_t& copyFrom);
     bool enterDeep(size_t p);  // false: the deep way cannot be taken
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize,
