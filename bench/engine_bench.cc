@@ -281,7 +281,6 @@ void BM_RowsAndInputFromFiles(benchmark::State& state) {
         return std::string(std::istreambuf_iterator<char>(f), {});
     };
     const std::string bytes = slurp(rowsPath), input = slurp(inputPath);
-    // The bytes as they are: the table's byte view set directly.
     std::vector<std::string> texts;
     for (size_t i = 0; i + 4 <= bytes.size();) {
         uint32_t n = 0;
@@ -289,21 +288,16 @@ void BM_RowsAndInputFromFiles(benchmark::State& state) {
         texts.push_back(bytes.substr(i + 4, n));
         i += 4 + n;
     }
+    // QM_BENCH_JOKER: the wildcard (as bench/compare's lists have it, '*'), else none.
+    const char* jokerText = std::getenv("QM_BENCH_JOKER");
+    const uint8_t joker = jokerText != nullptr ? uint8_t(jokerText[0]) : 0;
     ReplacementRows rows;
-    for (size_t i = 0; i + 1 < texts.size(); i += 2) rows.push_back({"x", "y"});
+    for (size_t i = 0; i + 1 < texts.size(); i += 2) rows.push_back({texts[i], texts[i + 1]});
     ReplacementTable table;
-    ApplyRows(table, rows, 0);
-    table.MaxLeft = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        table.LeftBytes[r] = texts[2 * r];
-        table.RightBytes[r] = texts[2 * r + 1];
-        table.LeftLen[r] = int32_t(texts[2 * r].size());
-        table.RightLen[r] = int32_t(texts[2 * r + 1].size());
-        table.MaxLeft = std::max(table.MaxLeft, table.LeftLen[r]);
-    }
+    ApplyRows(table, rows, joker);
     EngineOptions options;
     options.vectorFilter = state.range(0) != 0;
-    run(state, *Engine::compile(table, 0, options), input);
+    run(state, *Engine::compile(table, joker, options), input);
 }
 // Range: 1 the vector filter where there is one, 0 the portable one.
 BENCHMARK(BM_RowsAndInputFromFiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
