@@ -279,7 +279,7 @@ std::string Engine::transform(std::string_view input, uint64_t* hits,
     MemoryInput in(input);
     StringOutput out(output);
     NoMonitor monitor;
-    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), rowHits != nullptr);
+    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), rowHits != nullptr, &output);
     ScanResult r = scanner.run();
     if (hits != nullptr) *hits = r.hits;
     if (rowHits != nullptr) *rowHits = std::move(r.rowHits);
@@ -293,7 +293,7 @@ std::vector<Replacement> Engine::replacements(std::string_view input) const {
     StringOutput out(output);
     NoMonitor monitor;
     std::vector<RecordedHit> recorded;
-    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), false);
+    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), false, &output);
     scanner.record(&recorded, UINT64_MAX);
     scanner.run();
     // Between hits the output is the input copied: a replacement starts where

@@ -45,14 +45,20 @@ void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
 
 }  // namespace
 
-OutputSink::OutputSink(OutputFile& out, size_t capacity)
+OutputSink::OutputSink(OutputFile& out, size_t capacity, std::string* direct)
     : out_(out),
+      direct_(direct),
       capacity_(capacity),
-      size_(std::min(capacity, kFirstBuffer)),
-      buffer_(new uint8_t[size_]) {}
+      size_(direct != nullptr ? 0 : std::min(capacity, kFirstBuffer)),
+      buffer_(direct != nullptr ? nullptr : new uint8_t[size_]) {}
 
 void OutputSink::put(const void* data, size_t n) {
     if (n == 0 || failed_) return;
+    if (direct_ != nullptr) {
+        direct_->append(static_cast<const char*>(data), n);
+        written_ += n;
+        return;
+    }
     if (used_ + n > size_ && size_ < capacity_) grow(used_ + n);
     if (used_ + n > size_) {
         flush();
@@ -90,7 +96,7 @@ void OutputSink::write(const void* data, size_t n) {
 }
 
 Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
-                 uint64_t start, uint64_t sizeHint, bool countRows)
+                 uint64_t start, uint64_t sizeHint, bool countRows, std::string* direct)
     : e_(e),
       in_(in),
       monitor_(monitor),
@@ -98,7 +104,7 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
       readSize_(std::min(block_, kFirstBuffer)),
       windowSize_(2 * e.need + readSize_ + 64),
       window_(new uint8_t[windowSize_]),
-      sink_(out, block_),
+      sink_(out, block_, direct),
       base_(start),
       lastCheck_(start),
       searching_(e.general, memos_),
@@ -289,14 +295,17 @@ size_t Scanner::plainFiltered(PlainTurn& turn, size_t p, size_t limit, bool& end
     // zeros after the input's end.
     const uint8_t* w = window_.get();
     const FingerprintFilter& filter = e_.filter;
-    size_t block = p;
+    size_t block = p, nextLook = p;  // whether the plain way goes on: looked at every 256 bytes
     uint64_t bits = 0;
     bool loaded = false;
     while (p < limit) {
         if (!loaded || p >= block + 64) {
-            if (!goesOn(turn, p)) {
-                ended = true;
-                return p;
+            if (p >= nextLook) {
+                if (!goesOn(turn, p)) {
+                    ended = true;
+                    return p;
+                }
+                nextLook = p + 256;
             }
             block = p;
             bits = filter.candidates(w + block, std::min<size_t>(64, limit - block));
