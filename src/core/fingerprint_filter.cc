@@ -59,10 +59,10 @@ FingerprintFilter::FingerprintFilter(const std::vector<std::string_view>& leads,
         if (denseCount <= 4 * kMaxDense && trySampling(longer, k)) return;
     }
     stride_ = 1;
-    first3_.assign(kTableWords, 0);
+    first3_.assign(size_t(1) << kFirst3Bits, 0);
     three_.assign(kTableWords, 0);
     for (const std::string_view t : longer) {
-        set(first3_, hash3(bytesOf(t, 3)));
+        first3_[firstHash(bytesOf(t, 3))] = 1;
         if (t.size() == 3) {
             anyThree_ = true;
             set(three_, hash3(bytesOf(t, 3)));
@@ -141,7 +141,30 @@ __attribute__((target("avx2"))) uint64_t FingerprintFilter::sampled4Avx2(const u
     for (int i = 1; i < 16; ++i) bits |= uint64_t(table[h[i]]) << (4 * i - 3);
     return bits | uint64_t(table[sampleHash(load32(s + 64))]) << 61;
 }
+
+__attribute__((target("avx2"))) uint64_t FingerprintFilter::everyPositionAvx2(
+    const uint8_t* s) const {
+    // Each position's three bytes (the fourth zeroed), eight positions at a time.
+    const __m256i spread =
+        _mm256_setr_epi8(0, 1, 2, -128, 1, 2, 3, -128, 2, 3, 4, -128, 3, 4, 5, -128, 4, 5, 6, -128,
+                         5, 6, 7, -128, 6, 7, 8, -128, 7, 8, 9, -128);
+    const __m256i factor = _mm256_set1_epi32(int(0x9E3779B1u));
+    alignas(32) uint32_t h[64];
+    for (int part = 0; part < 8; ++part) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * part));
+        const __m256i v = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(x), spread);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h + 8 * part),
+                           _mm256_srli_epi32(_mm256_mullo_epi32(v, factor), 32 - kFirst3Bits));
+    }
+    const uint8_t* table = first3_.data();
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= uint64_t(table[h[i]]) << i;
+    return bits;
+}
 #else
+uint64_t FingerprintFilter::everyPositionAvx2(const uint8_t* s) const {
+    return everyPosition(s, 64);
+}
 uint64_t FingerprintFilter::denseBlockAvx2(const uint8_t* s) const {
     return denseBlock(s, 64);
 }

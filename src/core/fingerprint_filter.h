@@ -8,7 +8,7 @@
 // table (32 KB) that tells at which offsets 0 .. k-1 of which leads they stand,
 // so that each lookup stands for k positions; the few leads too short for
 // that are compared at every position by their first three bytes. Otherwise
-// every position's first three bytes are hashed into a table of bits (16 KB).
+// every position's first three bytes are hashed into a table (64 KB).
 // Either way the positions found are looked up again by their first four
 // bytes, or eight for leads as long (two more tables of bits, 16 KB each). Leads of one or two
 // bytes are found by their first two bytes (StartFilter).
@@ -41,7 +41,7 @@ class FingerprintFilter {
         uint64_t bits = 0;
         switch (stride_) {
             case 1:
-                bits = confirm(s, everyPosition(s, n));
+                bits = confirm(s, n == 64 && avx2_ ? everyPositionAvx2(s) : everyPosition(s, n));
                 break;
             case 2:
                 bits = confirm(s, sampled<2>(s, n));
@@ -67,7 +67,11 @@ class FingerprintFilter {
 
   private:
     static constexpr int kSampleBits = 15;
+    static constexpr int kFirst3Bits = 16;
     static uint32_t hash3(uint32_t v) { return ((v & 0xFFFFFFu) * 0x9E3779B1u) >> 15; }
+    static uint32_t firstHash(uint32_t v) {
+        return ((v & 0xFFFFFFu) * 0x9E3779B1u) >> (32 - kFirst3Bits);
+    }
     static uint32_t hash4(uint32_t v) { return (v * 0x85EBCA77u) >> 15; }
     static uint32_t hash8(uint64_t v) { return uint32_t((v * 0x9E3779B97F4A7C15ull) >> 47); }
     static uint64_t load64(const uint8_t* s) {
@@ -82,10 +86,13 @@ class FingerprintFilter {
 
     // Every position: its first three bytes.
     uint64_t everyPosition(const uint8_t* s, size_t n) const {
+        const uint8_t* table = first3_.data();
         uint64_t bits = 0;
-        for (size_t i = 0; i < n; ++i) bits |= uint64_t(test(first3_, hash3(load32(s + i)))) << i;
+        for (size_t i = 0; i < n; ++i) bits |= uint64_t(table[firstHash(load32(s + i))]) << i;
         return bits;
     }
+    // everyPosition(s, 64), the hashes eight at a time.
+    uint64_t everyPositionAvx2(const uint8_t* s) const;
     // Every k-th position q from 0 on: bit k - 1 - j of its entry stands for q - j.
     template <int K>
     uint64_t sampled(const uint8_t* s, size_t n) const {
@@ -123,7 +130,7 @@ class FingerprintFilter {
 
     int stride_ = 0;
     std::vector<uint8_t> samples_;  // stride > 1: per hash of four bytes, the offsets
-    std::vector<uint32_t> first3_;  // stride 1: bit per hash of three bytes
+    std::vector<uint8_t> first3_;   // stride 1: per hash of three bytes (64 KB), 1: a lead's start
     std::vector<uint32_t> three_;   // stride 1: the same for leads of exactly three bytes
     std::vector<uint32_t> first4_;  // bit per hash of the first four bytes of a lead of 4 to 7
     std::vector<uint32_t> first8_;  // bit per hash of the first eight bytes of a lead of 8 or more

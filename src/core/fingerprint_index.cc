@@ -33,22 +33,22 @@ bool sameBytes(const uint8_t* s, const char* t, uint32_t n) {
 
 }  // namespace
 
-FlatMap::FlatMap(const std::vector<std::pair<uint64_t, uint32_t>>& items) {
+FlatMap::FlatMap(const std::vector<Item>& items) {
     if (items.empty()) return;
     const size_t size = std::bit_ceil(2 * items.size() + 1);
     shift_ = 64 - std::countr_zero(size);
     mask_ = size - 1;
-    slots_.assign(size, Slot{});
-    for (const auto& [key, value] : items) {
-        size_t i = slot(key);
+    slots_.assign(size, Item{});
+    for (const Item& item : items) {
+        size_t i = slot(item.key);
         while (slots_[i].value != kAbsent) i = (i + 1) & mask_;
-        slots_[i] = {key, value};
+        slots_[i] = item;
     }
 }
 
 FingerprintIndex::FingerprintIndex(const std::vector<LiteralTrie::Entry>& rows) {
     std::vector<Entry> near, far;
-    std::vector<std::pair<uint64_t, uint32_t>> threes;
+    std::vector<FlatMap::Item> threes;
     for (const LiteralTrie::Entry& e : rows) {
         const std::string_view t = e.text;
         const size_t n = t.size();
@@ -61,7 +61,7 @@ FingerprintIndex::FingerprintIndex(const std::vector<LiteralTrie::Entry>& rows) 
             uint32_t& r = two_[bytesOf(t, 2)];
             r = std::min(r, e.row);
         } else if (n == 3) {
-            threes.push_back({bytesOf(t, 3), e.row});
+            threes.push_back({bytesOf(t, 3), e.row, 0});
         } else if (n >= 4) {
             (n < 8 ? near : far).push_back({e.row, uint32_t(n), uint32_t(texts_.size())});
             texts_.append(t);
@@ -69,9 +69,11 @@ FingerprintIndex::FingerprintIndex(const std::vector<LiteralTrie::Entry>& rows) 
     }
     anyShort_ = !one_.empty() || !two_.empty() || !threes.empty();
     // The lowest row of each text of three bytes.
-    std::sort(threes.begin(), threes.end());
+    std::sort(threes.begin(), threes.end(), [](const FlatMap::Item& a, const FlatMap::Item& b) {
+        return a.key != b.key ? a.key < b.key : a.value < b.value;
+    });
     threes.erase(std::unique(threes.begin(), threes.end(),
-                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                             [](const auto& a, const auto& b) { return a.key == b.key; }),
                  threes.end());
     threeRows_ = FlatMap(threes);
     texts_.append(8, '\0');
@@ -98,7 +100,7 @@ FlatMap FingerprintIndex::addLists(const std::vector<Entry>& entries, size_t key
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return a.key != b.key ? a.key < b.key : a.entry.row < b.entry.row;
     });
-    std::vector<std::pair<uint64_t, uint32_t>> items;
+    std::vector<FlatMap::Item> items;
     std::vector<Entry> run;
     for (size_t lo = 0; lo < keyed.size();) {
         size_t hi = lo + 1;
@@ -116,12 +118,9 @@ FlatMap FingerprintIndex::addLists(const std::vector<Entry>& entries, size_t key
             std::sort(run.begin(), run.end(),
                       [](const Entry& a, const Entry& b) { return a.row < b.row; });
         }
-        List list;
-        list.from = uint32_t(entries_.size());
-        list.count = uint32_t(run.size());
-        list.trie = list.count > kTrieFrom;
-        items.push_back({keyed[lo].key, uint32_t(lists_.size())});
-        lists_.push_back(list);
+        const uint32_t count = uint32_t(run.size());
+        items.push_back(
+            {keyed[lo].key, uint32_t(entries_.size()), count | (count > kTrieFrom ? kTrieBit : 0)});
         entries_.insert(entries_.end(), run.begin(), run.end());
         lo = hi;
     }
@@ -155,9 +154,9 @@ void FingerprintIndex::matchShort(const uint8_t* s, LiteralMatch& best) const {
             best.length = 2;
         }
     }
-    const uint32_t r = threeRows_.find(load32(s) & 0xFFFFFFu);
-    if (r != FlatMap::kAbsent && r < best.row) {
-        best.row = r;
+    const FlatMap::Item* three = threeRows_.find(load32(s) & 0xFFFFFFu);
+    if (three != nullptr && three->value < best.row) {
+        best.row = three->value;
         best.length = 3;
     }
 }
@@ -167,12 +166,11 @@ LiteralMatch FingerprintIndex::match(const uint8_t* s, const LiteralTrie& all) c
     best.walked = 1;
     if (anyShort_) matchShort(s, best);
     if (!nearSeen_.empty() && nearSeen_[nearHash(load32(s))]) {
-        const uint32_t l = near_.find(load32(s));
-        if (l != FlatMap::kAbsent) scanList(s, lists_[l], 4, best);
+        if (const FlatMap::Item* near = near_.find(load32(s))) scanList(s, listOf(*near), 4, best);
     }
-    const uint32_t l = far_.find(load64(s));
-    if (l == FlatMap::kAbsent) return best;
-    const List& list = lists_[l];
+    const FlatMap::Item* far = far_.find(load64(s));
+    if (far == nullptr) return best;
+    const List list = listOf(*far);
     if (!list.trie) {
         scanList(s, list, 8, best);
         return best;

@@ -15,33 +15,36 @@
 namespace qm {
 
 // An open-addressed map from 64-bit keys to 32-bit values, built once.
+// An open-addressed map from 64-bit keys to two 32-bit values, built once.
 class FlatMap {
   public:
     static constexpr uint32_t kAbsent = UINT32_MAX;
+    struct Item {
+        uint64_t key = 0;
+        uint32_t value = kAbsent;  // kAbsent: an empty slot
+        uint32_t extra = 0;
+    };
 
     FlatMap() = default;
     // Keys must be distinct; no value may be kAbsent.
-    explicit FlatMap(const std::vector<std::pair<uint64_t, uint32_t>>& items);
+    explicit FlatMap(const std::vector<Item>& items);
 
-    bool empty() const { return slots_.empty(); }
-    uint32_t find(uint64_t key) const {
-        if (slots_.empty()) return kAbsent;
+    // The item of key, or nullptr.
+    const Item* find(uint64_t key) const {
+        if (slots_.empty()) return nullptr;
         for (size_t i = slot(key);; i = (i + 1) & mask_) {
-            const Slot& x = slots_[i];
-            if (x.value == kAbsent || x.key == key) return x.value;
+            const Item& x = slots_[i];
+            if (x.value == kAbsent) return nullptr;
+            if (x.key == key) return &x;
         }
     }
 
   private:
-    struct Slot {
-        uint64_t key = 0;
-        uint32_t value = kAbsent;  // kAbsent: empty
-    };
     size_t slot(uint64_t key) const {
         return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
     }
 
-    std::vector<Slot> slots_;
+    std::vector<Item> slots_;
     size_t mask_ = 0;
     int shift_ = 64;
 };
@@ -67,11 +70,16 @@ class FingerprintIndex {
     };
 
   private:
-    // Rows in row order: entries [from, from + count).
+    // Rows in row order: entries [from, from + count), kept in a map's item
+    // (value: from; extra: count, the top bit set where the trie decides).
     struct List {
         uint32_t from = 0, count = 0;
         bool trie = false;  // too many alike: the trie decides
     };
+    static constexpr uint32_t kTrieBit = uint32_t(1) << 31;
+    static List listOf(const FlatMap::Item& item) {
+        return {item.value, item.extra & ~kTrieBit, (item.extra & kTrieBit) != 0};
+    }
 
     static uint32_t load32(const uint8_t* s) {
         return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
@@ -96,7 +104,6 @@ class FingerprintIndex {
 
     std::string texts_;  // every literal text of four bytes or more, 8 spare bytes at the end
     std::vector<Entry> entries_;
-    std::vector<List> lists_;
     // Texts of four to seven bytes by their first four, the longer ones by their first eight.
     std::vector<uint8_t> nearSeen_;  // per hash of four bytes: some text of four to seven bytes
     FlatMap near_, far_;
