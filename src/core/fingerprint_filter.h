@@ -10,9 +10,9 @@
 // that are compared at every position by their first three bytes. Otherwise
 // every position's first three bytes are hashed into a table (64 KB).
 // Either way the positions found are looked up again by their first four
-// bytes, or eight for leads as long (two more tables of bits, 16 KB each). Leads of one or two
-// bytes are found by their first two bytes (StartFilter).
-#include <array>
+// bytes, or eight for leads as long (two more tables of bits, 16 KB each).
+// Leads of one or two bytes are found by their first two bytes (StartFilter).
+// Built once per compiled table, read by every scan at once.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -123,15 +123,16 @@ class FingerprintFilter {
     }
     // sampled<4>(s, 64), the sixteen hashes of the block's aligned words at once.
     uint64_t sampled4Avx2(const uint8_t* s) const;
+    // The short leads by their first three bytes at every position.
     uint64_t denseBlock(const uint8_t* s, size_t n) const;
+    uint64_t denseBlockAvx2(const uint8_t* s) const;
     // Takes step k when its short leads are few and its table not too full.
     bool trySampling(const std::vector<std::string_view>& longer, int k);
-    uint64_t denseBlockAvx2(const uint8_t* s) const;
 
     int stride_ = 0;
     std::vector<uint8_t> samples_;  // stride > 1: per hash of four bytes, the offsets
     std::vector<uint8_t> first3_;   // stride 1: per hash of three bytes (64 KB), 1: a lead's start
-    std::vector<uint32_t> three_;   // stride 1: the same for leads of exactly three bytes
+    std::vector<uint32_t> three_;   // stride 1: bit per hash of a lead of exactly three bytes
     std::vector<uint32_t> first4_;  // bit per hash of the first four bytes of a lead of 4 to 7
     std::vector<uint32_t> first8_;  // bit per hash of the first eight bytes of a lead of 8 or more
     bool anyThree_ = false;
