@@ -12,6 +12,11 @@ uint32_t bytesOf(std::string_view t, size_t n) {
     return v;
 }
 
+// The first n bytes of a word read by load64 (all of them from 8 on).
+uint64_t lowBytes(uint32_t n) {
+    return n >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+}
+
 uint64_t load64(const void* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -121,6 +126,9 @@ FlatMap FingerprintIndex::addLists(const std::vector<Entry>& entries, size_t key
         const uint32_t count = uint32_t(run.size());
         items.push_back(
             {keyed[lo].key, uint32_t(entries_.size()), count | (count > kTrieFrom ? kTrieBit : 0)});
+        // The bytes after the key at hand in the entry: most texts end within them.
+        for (Entry& e : run)
+            e.after = load64(bytes + e.text + keyBytes) & lowBytes(e.length - keyBytes);
         entries_.insert(entries_.end(), run.begin(), run.end());
         lo = hi;
     }
@@ -130,11 +138,14 @@ FlatMap FingerprintIndex::addLists(const std::vector<Entry>& entries, size_t key
 void FingerprintIndex::scanList(const uint8_t* s, const List& list, uint32_t known,
                                 LiteralMatch& best) const {
     const char* texts = texts_.data();
+    const uint64_t next = load64(s + known);
     for (uint32_t i = list.from; i < list.from + list.count; ++i) {
         const Entry& e = entries_[i];
         if (e.row >= best.row) return;
         best.walked += 1 + e.length / 8;
-        if (sameBytes(s + known, texts + e.text + known, e.length - known)) {
+        const uint32_t rest = e.length - known;
+        if (((next ^ e.after) & lowBytes(rest)) != 0) continue;
+        if (rest <= 8 || sameBytes(s + known + 8, texts + e.text + known + 8, rest - 8)) {
             best.row = e.row;
             best.length = e.length;
             return;

@@ -66,7 +66,8 @@ class FingerprintIndex {
     struct Entry {
         uint32_t row;
         uint32_t length;
-        uint32_t text;  // where its bytes start in texts_
+        uint32_t text;       // where its bytes start in texts_
+        uint64_t after = 0;  // in a list: the 8 bytes after its key (zeros past its end)
     };
 
   private:
