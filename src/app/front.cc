@@ -22,6 +22,8 @@ std::string sharedUsage() {
            "  --verify       after the run, search the target for every listed text\n"
            "                 (exact, other case, UTF-16, Windows-1252, NFD) and missing files\n"
            "  --verify-only  make no run: check the target as it stands\n"
+           "  --rename-paths apply the list to the names of the target's folders and\n"
+           "                 files too (never in place; two names made one: the second fails)\n"
            "\n"
            "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, a\n"
            "settings or list file missing, not readable or holding no rows, or a report\n"

@@ -61,6 +61,9 @@ struct RunRequest {
     std::string initFile;     // for the log's summary
     ProofOptions proofs;
     Shard shard;  // the part of the files this run makes (--shard I/N)
+    // --rename-paths: the list applied to each folder and file name below the
+    // target root too (not in place).
+    bool renamePaths = false;
 };
 
 // Where the program keeps its files, and how it names paths.

@@ -218,6 +218,7 @@ RunRequest runRequestOf(const Session& s) {
     q.listFile = s.editor.SubstitutieFile;
     q.proofs = s.startUp.proofs;
     q.shard = s.startUp.shard;
+    q.renamePaths = s.startUp.renamePaths;
     q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
                                         : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;
