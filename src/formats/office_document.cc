@@ -5,7 +5,7 @@
 
 #include "formats/document_error.h"
 #include "formats/document_text.h"
-#include "formats/xml_part.h"
+#include "formats/xml_tree.h"
 #include "formats/zip_archive.h"
 
 namespace qm {
@@ -21,17 +21,17 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
 
 // The parts whose texts are looked at: every XML part and relationship
 // list but the package's own directory of content types.
-bool isTextPart(const ZipMember& m) {
+bool isTextMember(const ZipMember& m) {
     return (endsWithIgnoringCase(m.name, ".xml") || endsWithIgnoringCase(m.name, ".rels")) &&
            m.name != "[Content_Types].xml";
 }
 
 // Word's custom XML data (customXml/item1.xml, not its itemProps1.xml).
-PartForm formOf(const ZipMember& m) {
+XmlForm formOf(const ZipMember& m) {
     const std::string_view name = m.name;
     return name.starts_with("customXml/item") && !name.starts_with("customXml/itemProps")
-               ? PartForm::Data
-               : PartForm::Office;
+               ? XmlForm::Data
+               : XmlForm::Office;
 }
 
 bool isOpenDocument(DocumentKind kind) {
@@ -45,7 +45,7 @@ Status checkOpenDocumentNotEncrypted(const ZipArchive& archive, const DocumentLi
     if (!m) return {};
     Result<std::string> bytes = archive.read(*m, limits.maxInflatedTotal);
     if (!bytes) return bytes.error();
-    Result<XmlPart> manifest = parseXmlPart(m->name, *bytes, limits.maxXmlDepth);
+    Result<XmlTree> manifest = parseXmlTree(m->name, *bytes, limits.maxXmlDepth);
     if (!manifest) return manifest.error();
     const pugi::xml_node encrypted = manifest->document->find_node([](pugi::xml_node n) {
         const std::string_view name = n.name();
@@ -78,16 +78,16 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
 
     std::vector<ZipArchive::MemberReplacement> replacements;
     for (const ZipMember& m : archive->members()) {
-        if (!isTextPart(m)) continue;
+        if (!isTextMember(m)) continue;
         Result<std::string> bytes = archive->read(m, limits.maxInflatedTotal);
         if (!bytes) return bytes.error();
-        Result<XmlPart> part = parseXmlPart(m.name, *bytes, limits.maxXmlDepth);
+        Result<XmlTree> part = parseXmlTree(m.name, *bytes, limits.maxXmlDepth);
         if (!part) return part.error();
         Result<uint64_t> hits = transformXmlTexts(*part->document, matcher, formOf(m));
         if (!hits) return hits.error();
         if (*hits == 0) continue;
         out.hits += *hits;
-        replacements.push_back({&m, saveXmlPart(*part)});
+        replacements.push_back({&m, saveXmlTree(*part)});
     }
     if (replacements.empty()) {
         out.bytes = std::string(zipBytes);
