@@ -18,6 +18,27 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--shard" || a.rfind("--shard=", 0) == 0) {
+            std::string value;
+            if (a == "--shard") {
+                if (i + 1 >= args.size()) {
+                    out.error = "--shard needs I/N or auto";
+                    return out;
+                }
+                value = args[++i];
+            } else {
+                value = a.substr(8);
+            }
+            if (value == "auto") {
+                out.shardAuto = true;
+            } else {
+                auto shard = parseShard(value);
+                if (!shard) {
+                    out.error = shard.error().what;
+                    return out;
+                }
+                out.shard = *shard;
+            }
         } else if (a == "--dry-run") {
             out.proofs.dryRun = true;
         } else if (a == "--verify") {
@@ -61,8 +82,8 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
             return out;
         }
     }
-    if (out.proofs.verifyOnly && out.proofs.dryRun) {
-        out.error = "--verify-only makes no run: it can't be a --dry-run";
+    if (out.proofs.dryRun && (out.proofs.verify || out.proofs.verifyOnly)) {
+        out.error = "a --dry-run writes no target to check: it can't go with --verify";
         return out;
     }
     for (size_t i = 0; i < rest.size(); ++i) {

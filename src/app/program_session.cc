@@ -23,6 +23,7 @@ ProgramSession::ProgramSession(MainView& view, const Environment& env, int jobs,
     : s(servicesFor(disk, clock, view, env)) {
     s.workerThreads = workerThreadsFor(env, jobs);
     s.io.reportDisk = &disk;
+    if (proofs.dryRun) s.io.disk = &dryDisk;
     s.startUp.proofs = std::move(proofs);
 }
 

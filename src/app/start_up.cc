@@ -49,7 +49,7 @@ bool importNamedList(Session& s, std::string& ended) {
     if (!Check_File(s.disk(), list)) {
         // An unattended run never makes copies without the list it names.
         if (!s.startUp.CommandLine_SET) return true;
-        const char* why = list.empty()                                      ? "(no list named)"
+        const char* why = list.empty()                                    ? "(no list named)"
                           : s.disk().stat(list).kind == FileKind::Missing ? ": No such file"
                                                                           : ": not a plain file";
         ended = endWith(s, "Substitutiebestand kan niet worden gelezen: " + list + why);

@@ -27,10 +27,14 @@ Result<std::unique_ptr<RunReport>> openRunReport(Disk& disk, const Run& r,
 Status finishRunReport(RunReport& report, const Run& r, RunOutcome outcome, double seconds);
 
 // path: the source file's full path (written relative to the source); work:
-// the file's finished work, if it had one. Nothing without a report. In a dry
-// run a transformed or copied file is written as not_written.
+// the file's finished work, if it had one. In a dry run a transformed or
+// copied file is written as not_written. With a leak check to come, a file to
+// be made is noted in the run's expectedInTarget, also without a report.
 void reportFile(Run& r, const std::string& path, FileAction action, const std::string& reason,
                 const FileInfo& info, const FileWork* work);
+
+// A path of the source relative to the source's root, as the report names it.
+std::string relativeToSource(const Run& r, const std::string& path);
 
 // The reason of a file copied because its extension is not marked.
 std::string unmarkedReason(const std::string& name);

@@ -5,6 +5,7 @@
 // program keeps its files (RunPlace), the disk, the clock, the engine and a
 // view for captions, progress and questions.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "run/counters.h"
 #include "run/progress_bar.h"
 #include "run/run_view.h"
+#include "run/shard.h"
 
 namespace qm {
 
@@ -58,6 +60,7 @@ struct RunRequest {
     std::string listFile;     // for the log's summary
     std::string initFile;     // for the log's summary
     ProofOptions proofs;
+    Shard shard;  // the part of the files this run makes (--shard I/N)
 };
 
 // Where the program keeps its files, and how it names paths.
@@ -111,6 +114,10 @@ struct Run {
     Counter64 N_Files_Done;
     Counter64 N_Files_Skipped;
     Counter64 N_Files_Made;  // target files put into place
+    uint64_t N_Leaks = 0;    // findings of the leak check
+    // With --verify: the files the run was to make, relative to the source
+    // (transformed, copied, or failed: a failed file is missing in the target).
+    std::set<std::string> expectedInTarget;
     ByteTotal Bytes_Total;   // the log reports its full() sum
     int64_t Bytes_Done = 0;  // always a value Bytes_Total held
     int64_t BytePos = 0;

@@ -119,6 +119,20 @@ TEST_F(RunReportTest, TheSumsAgreeAndTheHashesAreThoseOfTheBytes) {
     EXPECT_EQ(summary["exit"], 0);
 }
 
+TEST_F(RunReportTest, TheListsWarningsComeFirst) {
+    useRows({{"Jan", "X"}, {"Jan de Vries", "Y"}, {"Piet", "Z"}, {"Piet", "W"}, {"", "V"}});
+    s.editor.lineWarnings = {{7, ReportWarningKind::NoSeparator, 0, "skipped"}};
+    disk.addFile("/src/a.txt", "Jan");
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    std::vector<std::string> got;
+    for (const json& w : ofType(report(), "row_warning"))
+        got.push_back(w["kind"].get<std::string>() + " " + std::to_string(w["row"].get<int>()) +
+                      " by " + std::to_string(w.value("by", 0)));
+    const std::vector<std::string> expected = {"no_separator 7 by 0", "shadowed 2 by 1",
+                                               "duplicate 4 by 3", "empty_left 5 by 0"};
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(RunReportTest, HoldsNoLeftTextOfTheList) {
     disk.addFile("/src/Jan de Vries.txt", "Jan de Vries en Piet Zoe");
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);

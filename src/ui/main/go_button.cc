@@ -5,6 +5,7 @@
 #include "platform/disk.h"
 #include "run/captions.h"
 #include "run/failures.h"
+#include "run/leak_check.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/report_steps.h"
@@ -215,6 +216,7 @@ RunRequest runRequestOf(const Session& s) {
     q.armedAt = s.main.StartTime;
     q.listFile = s.editor.SubstitutieFile;
     q.proofs = s.startUp.proofs;
+    q.shard = s.startUp.shard;
     q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
                                         : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;
@@ -250,8 +252,22 @@ RunOutcome cmdGo_Click(Session& s) {
         report = std::move(*opened);
         r.report = report.get();
     }
-    startRun(s, r);
-    RunOutcome outcome = goOn(s, r);
+    RunOutcome outcome = RunOutcome::Completed;
+    const ProofOptions& proofs = r.request.proofs;
+    if (!proofs.verifyOnly) {
+        startRun(s, r);
+        outcome = goOn(s, r);
+    }
+    // The leak check, after a run that went to its end, or alone.
+    const bool ranThrough =
+        outcome == RunOutcome::Completed || outcome == RunOutcome::CompletedWithFailures;
+    if ((proofs.verify || proofs.verifyOnly) && ranThrough) {
+        const auto searcher = leakSearcherFor(s.editor.table, s.lists.gJoker);
+        const std::set<std::string> expected =
+            proofs.verifyOnly ? filesARunMakes(r) : r.expectedInTarget;
+        if (checkTarget(r, *searcher, expected) > 0 && outcome == RunOutcome::Completed)
+            outcome = RunOutcome::CompletedWithLeaks;
+    }
     if (report) {
         const double seconds = double(s.clock().runTimeNanos() - started) / 1e9;
         const Status written = finishRunReport(*report, r, outcome, seconds);
