@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "formats/document_error.h"
 #include "formats/document_text.h"
@@ -55,10 +56,38 @@ Status checkOpenDocumentNotEncrypted(const ZipArchive& archive, const DocumentLi
     return {};
 }
 
-}  // namespace
+// Documents inside a document (a chart's workbook, an embedded slide
+// deck) are transformed too, this many levels down; deeper ones are refused,
+// which also ends a zip that holds itself.
+constexpr int kMaxNesting = 3;
 
-Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMatcher& matcher,
-                                         const DocumentLimits& limits) {
+Result<DocumentOutput> transformAt(std::string_view zipBytes, const TextMatcher& matcher,
+                                   const DocumentLimits& limits, int nesting);
+
+// The embedded document a member holds, transformed; nothing when the member
+// is no office document.
+Result<std::optional<DocumentOutput>> transformEmbedded(const ZipArchive& archive,
+                                                        const ZipMember& m,
+                                                        const TextMatcher& matcher,
+                                                        const DocumentLimits& limits, int nesting) {
+    Result<std::string> start = archive.readStart(m, 8);
+    if (!start) return start.error();
+    if (!mightBeDocument(*start)) return std::optional<DocumentOutput>();
+    Result<std::string> bytes = archive.read(m, limits.maxInflatedTotal);
+    if (!bytes) return bytes.error();
+    if (detectDocumentKind(*bytes) == DocumentKind::NotADocument)
+        return std::optional<DocumentOutput>();
+    const std::string within = "embedded document \"" + m.name + "\": ";
+    if (nesting >= kMaxNesting)
+        return documentError(within + "documents are nested more than " +
+                             std::to_string(kMaxNesting) + " deep");
+    Result<DocumentOutput> out = transformAt(*bytes, matcher, limits, nesting + 1);
+    if (!out) return documentError(within + out.error().what);
+    return std::optional<DocumentOutput>(std::move(*out));
+}
+
+Result<DocumentOutput> transformAt(std::string_view zipBytes, const TextMatcher& matcher,
+                                   const DocumentLimits& limits, int nesting) {
     if (isEncryptedOfficeFile(zipBytes))
         return documentError("the document is protected with a password");
     Result<ZipArchive> archive = ZipArchive::open(zipBytes);
@@ -78,7 +107,16 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
 
     std::vector<ZipArchive::MemberReplacement> replacements;
     for (const ZipMember& m : archive->members()) {
-        if (!isTextMember(m)) continue;
+        if (!isTextMember(m)) {
+            Result<std::optional<DocumentOutput>> inner =
+                transformEmbedded(*archive, m, matcher, limits, nesting);
+            if (!inner) return inner.error();
+            if (*inner && (*inner)->hits > 0) {
+                out.hits += (*inner)->hits;
+                replacements.push_back({&m, std::move((*inner)->bytes)});
+            }
+            continue;
+        }
         Result<std::string> bytes = archive->read(m, limits.maxInflatedTotal);
         if (!bytes) return bytes.error();
         Result<XmlTree> part = parseXmlTree(m.name, *bytes, limits.maxXmlDepth);
@@ -97,6 +135,13 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
     if (!zipped) return zipped.error();
     out.bytes = std::move(*zipped);
     return out;
+}
+
+}  // namespace
+
+Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMatcher& matcher,
+                                         const DocumentLimits& limits) {
+    return transformAt(zipBytes, matcher, limits, 0);
 }
 
 }  // namespace qm

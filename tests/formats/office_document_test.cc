@@ -339,6 +339,39 @@ TEST(OfficeDocument, CustomXmlDataAndPivotCaches) {
     EXPECT_EQ(out.hits, 3u);
 }
 
+TEST(OfficeDocument, EmbeddedDocumentsAreTransformedToo) {
+    const std::string workbook =
+        testing::makeZip(testing::xlsxEntries({"<si><t>John Smith</t></si>"}));
+    const std::string plainZip = testing::makeZip({{"notes.txt", "John Smith"}});
+    const DocumentOutput out = transformed(
+        testing::docxEntries("", "A",
+                             {{"word/embeddings/Microsoft_Excel_Worksheet.xlsx", workbook, true},
+                              {"word/embeddings/archive.zip", plainZip}}));
+    EXPECT_EQ(out.hits, 1u);  // the workbook's string
+    const auto members = testing::unzip(out.bytes);
+    const auto inner = std::find_if(members.begin(), members.end(), [](const auto& m) {
+        return m.name == "word/embeddings/Microsoft_Excel_Worksheet.xlsx";
+    });
+    ASSERT_NE(inner, members.end());
+    EXPECT_EQ(inner->method, ZIP_CM_STORE);
+    EXPECT_EQ(Parsed(inner->bytes, "xl/sharedStrings.xml").text("//si/t"), "Anna Jansen");
+    EXPECT_EQ(testing::memberOf(out.bytes, "word/embeddings/archive.zip"), plainZip);
+}
+
+TEST(OfficeDocument, DocumentsNestedTooDeepAreRefused) {
+    std::string doc = testing::makeZip(testing::docxEntries("", "John"));
+    for (int level = 0; level < 4; ++level)
+        doc =
+            testing::makeZip(testing::docxEntries("", "A", {{"word/embeddings/inner.docx", doc}}));
+    const Result<DocumentOutput> out = transformDocument(doc, testing::replacing(kRows));
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().what,
+              "embedded document \"word/embeddings/inner.docx\": embedded document "
+              "\"word/embeddings/inner.docx\": embedded document \"word/embeddings/inner.docx\": "
+              "embedded document \"word/embeddings/inner.docx\": documents are nested more than 3 "
+              "deep");
+}
+
 TEST(OfficeDocument, PptxParagraph) {
     const DocumentOutput out = transformed(testing::pptxEntries(
         "<a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Jo</a:t></a:r><a:r><a:rPr lang=\"en-US\" "
