@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/engine.h"
 #include "platform/sha256.h"
+#include "run/document_work.h"
 #include "run/failures.h"
+#include "run/text_work.h"
 #include "run/thread_share.h"
 
 namespace qm {
@@ -142,6 +145,49 @@ Result<std::string> hashWhole(InputFile& in, uint64_t size) {
 
 }  // namespace
 
+// A marked file by what it holds: an office document inside, UTF-16 as its
+// characters, a file that is no UTF-8 with the list in Windows-1252, any
+// other as bytes. plain: the handle itself, for looking ahead without hashing;
+// source: what the scan reads. A document refused sets w.result.
+ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, InputFile& source,
+                         OutputFile& out, ScanMonitor& monitor) {
+    char headBytes[8] = {};
+    auto got = plain.readAt(0, headBytes, sizeof headBytes);
+    if (!got) {
+        ScanResult r;
+        r.status = ScanStatus::ReadFailed;
+        r.error = got.error();
+        return r;
+    }
+    const std::string_view head(headBytes, *got);
+    auto document = transformIfDocument(engine, w, plain, head, out, monitor);
+    if (!document) {
+        w.result = failureWith(document.error().what);
+        return {};
+    }
+    if (*document) return std::move(**document);
+    if (auto utf16 = transformIfUtf16(engine, w, plain, head, out, monitor)) {
+        w.encoding = encodingName(encodingByMark(head));
+        return std::move(*utf16);
+    }
+    const Engine* chosen = &engine;
+    w.encoding = encodingName(TextEncoding::Utf8);
+    if (w.windows1252 != nullptr) {
+        auto valid = holdsValidUtf8(plain, w.read.size);
+        if (!valid) {
+            ScanResult r;
+            r.status = ScanStatus::ReadFailed;
+            r.error = valid.error();
+            return r;
+        }
+        if (!*valid) {
+            chosen = w.windows1252;
+            w.encoding = encodingName(TextEncoding::Windows1252);
+        }
+    }
+    return transformBytes(*chosen, w, source, out, monitor);
+}
+
 void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     auto opened = w.sourceFolder->openFile(w.name);
     if (!opened) return fail(w, "cannot read", opened.error());
@@ -165,8 +211,9 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     InputFile& source = hashedIn ? *hashedIn : *in;
 
     const ScanResult scan = w.kind == FileWork::Kind::Transform
-                                ? transformBytes(engine, w, source, *out, monitor)
+                                ? transformText(engine, w, *in, source, *out, monitor)
                                 : copyBytes(source, *out, monitor, w.read.size);
+    if (!w.result) return;  // refused before it was scanned
     switch (scan.status) {
         case ScanStatus::Completed:
             break;
@@ -185,8 +232,12 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     }
     if (hashedOut != nullptr) {
         w.sha256Out = hashedOut->hex();
-        // A copy is the input, holes as zeros.
-        w.sha256In = w.kind == FileWork::Kind::Copy ? w.sha256Out : hashedIn->hex();
+        // A copy is its input; a hash that did not see the whole input in
+        // order (chunks, holes, a document read whole) is made again.
+        if (w.kind == FileWork::Kind::Copy)
+            w.sha256In = w.sha256Out;
+        else if (hashedIn->bytes() == w.read.size)
+            w.sha256In = hashedIn->hex();
         if (w.sha256In.empty()) {
             auto whole = hashWhole(*in, w.read.size);
             if (!whole) return fail(w, "cannot read", whole.error());

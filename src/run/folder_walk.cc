@@ -254,6 +254,7 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
         step.reason = d.reason;
     }
     step.work = workFor(run, step, sourceDir, targetDir);
+    if (step.work) step.work->windows1252 = s.windows1252;
     return submit(s, run, std::move(step));
 }
 

@@ -46,6 +46,7 @@ void reportFile(Run& r, const std::string& path, FileAction action, const std::s
         f.rows = rowHitsOf(work->rowHits);
         f.sha256In = work->sha256In;
         f.sha256Out = work->sha256Out;
+        if (action == FileAction::Transformed) f.encoding = work->encoding;
     } else if (action == FileAction::Copied) {
         f.bytesOut = f.bytesIn;  // in place: the file stays as it is
     }
