@@ -188,6 +188,63 @@ ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, In
     return transformBytes(*chosen, w, source, out, monitor);
 }
 
+namespace {
+
+// The scan's end as the work's outcome; false when it is no success.
+bool takeScanStatus(FileWork& w, const ScanResult& scan) {
+    switch (scan.status) {
+        case ScanStatus::Completed:
+            return true;
+        case ScanStatus::Stopped:
+            w.result = stopOutcome();
+            return false;
+        case ScanStatus::ReadFailed:
+            // A read that a stop interrupted is the stop, not a failure of the file.
+            if (scan.error.kind == IoError::Kind::Interrupted) {
+                w.result = stopOutcome();
+            } else {
+                fail(w, "cannot read", scan.error);
+            }
+            return false;
+        case ScanStatus::WriteFailed:
+            fail(w, "cannot write", scan.error);
+            return false;
+    }
+    return false;
+}
+
+// With a report, what passes is hashed on the way: the output by what is
+// written, the input by what is read in order. A copy is its input; a hash
+// that did not see the whole input in order (chunks, holes, a document read
+// whole) is made again from the file.
+struct Hashes {
+    HashingNewFile* out = nullptr;
+    std::unique_ptr<HashingInput> in;
+
+    Hashes(FileWork& w, InputFile& input, std::unique_ptr<NewFile>& output) {
+        if (!w.hashing) return;
+        auto wrapped = std::make_unique<HashingNewFile>(std::move(output));
+        out = wrapped.get();
+        output = std::move(wrapped);
+        in = std::make_unique<HashingInput>(input);
+    }
+    Status finish(FileWork& w, InputFile& input) const {
+        if (out == nullptr) return {};
+        w.sha256Out = out->hex();
+        if (w.kind == FileWork::Kind::Copy)
+            w.sha256In = w.sha256Out;
+        else if (in->bytes() == w.read.size)
+            w.sha256In = in->hex();
+        if (!w.sha256In.empty()) return {};
+        auto whole = hashWhole(input, w.read.size);
+        if (!whole) return whole.error();
+        w.sha256In = *whole;
+        return {};
+    }
+};
+
+}  // namespace
+
 void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     auto opened = w.sourceFolder->openFile(w.name);
     if (!opened) return fail(w, "cannot read", opened.error());
@@ -198,52 +255,15 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     auto made = w.targetFolder->createFile(w.read.mode & 0777);
     if (!made) return fail(w, "cannot write", made.error());
     std::unique_ptr<NewFile> out = std::move(*made);
-    // With a report, what passes is hashed on the way; a read at random
-    // (chunks, holes) leaves the input's hash to a second reading.
-    HashingNewFile* hashedOut = nullptr;
-    std::unique_ptr<HashingInput> hashedIn;
-    if (w.hashing) {
-        auto wrapped = std::make_unique<HashingNewFile>(std::move(out));
-        hashedOut = wrapped.get();
-        out = std::move(wrapped);
-        hashedIn = std::make_unique<HashingInput>(*in);
-    }
-    InputFile& source = hashedIn ? *hashedIn : *in;
+    const Hashes hashes(w, *in, out);
+    InputFile& source = hashes.in ? *hashes.in : *in;
 
     const ScanResult scan = w.kind == FileWork::Kind::Transform
                                 ? transformText(engine, w, *in, source, *out, monitor)
                                 : copyBytes(source, *out, monitor, w.read.size);
     if (!w.result) return;  // refused before it was scanned
-    switch (scan.status) {
-        case ScanStatus::Completed:
-            break;
-        case ScanStatus::Stopped:
-            w.result = stopOutcome();
-            return;
-        case ScanStatus::ReadFailed:
-            // A read that a stop interrupted is the stop, not a failure of the file.
-            if (scan.error.kind == IoError::Kind::Interrupted) {
-                w.result = stopOutcome();
-                return;
-            }
-            return fail(w, "cannot read", scan.error);
-        case ScanStatus::WriteFailed:
-            return fail(w, "cannot write", scan.error);
-    }
-    if (hashedOut != nullptr) {
-        w.sha256Out = hashedOut->hex();
-        // A copy is its input; a hash that did not see the whole input in
-        // order (chunks, holes, a document read whole) is made again.
-        if (w.kind == FileWork::Kind::Copy)
-            w.sha256In = w.sha256Out;
-        else if (hashedIn->bytes() == w.read.size)
-            w.sha256In = hashedIn->hex();
-        if (w.sha256In.empty()) {
-            auto whole = hashWhole(*in, w.read.size);
-            if (!whole) return fail(w, "cannot read", whole.error());
-            w.sha256In = *whole;
-        }
-    }
+    if (!takeScanStatus(w, scan)) return;
+    if (Status st = hashes.finish(w, *in); !st) return fail(w, "cannot read", st.error());
     // Written to or cut while it was read: the output is of neither version.
     if (!sameFileUnchanged(in->info(), w.read)) return fail(w, "cannot read", changedError());
     if (Status st = keepMetadata(w, *in, *out); !st)

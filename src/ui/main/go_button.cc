@@ -247,50 +247,66 @@ Run& newRun(Session& s) {
     return *s.run;
 }
 
+namespace {
+
+// The report is opened before anything is made: a run that can't be proved
+// is not made. False when it can't be; the controls are given back.
+bool openReport(Session& s, Run& r, std::unique_ptr<RunReport>& report) {
+    const std::string& path = r.request.proofs.reportPath;
+    if (path.empty()) return true;
+    auto opened =
+        openRunReport(s.reportDisk(), r, s.editor.table, s.lists.gJoker, s.editor.lineWarnings);
+    if (!opened) {
+        messageBox(r, reportFailureText(path, opened.error()), Buttons::Ok, Icon::Critical);
+        giveControlsBack(s);
+        return false;
+    }
+    report = std::move(*opened);
+    r.report = report.get();
+    return true;
+}
+
+// The leak check, after a run that went to its end, or alone.
+RunOutcome checkForLeaks(Session& s, Run& r, RunOutcome outcome) {
+    const ProofOptions& proofs = r.request.proofs;
+    const bool ranThrough =
+        outcome == RunOutcome::Completed || outcome == RunOutcome::CompletedWithFailures;
+    if (!(proofs.verify || proofs.verifyOnly) || !ranThrough) return outcome;
+    const auto searcher = leakSearcherFor(s.editor.table, s.lists.gJoker);
+    const std::set<std::string> expected =
+        proofs.verifyOnly ? filesARunMakes(r) : r.expectedInTarget;
+    if (checkTarget(r, *searcher, expected) > 0 && outcome == RunOutcome::Completed)
+        return RunOutcome::CompletedWithLeaks;
+    return outcome;
+}
+
+// The report's last lines and the report in place; a report that could not
+// be written is told, and a run that was done is then one with a failure.
+RunOutcome finishReport(Run& r, RunReport& report, RunOutcome outcome, double seconds) {
+    const Status written = finishRunReport(report, r, outcome, seconds);
+    r.report = nullptr;
+    if (written) return outcome;
+    messageBox(r, reportFailureText(report.path(), written.error()), Buttons::Ok, Icon::Critical);
+    return outcome == RunOutcome::Completed ? RunOutcome::CompletedWithFailures : outcome;
+}
+
+}  // namespace
+
 RunOutcome cmdGo_Click(Session& s) {
     Run& r = newRun(s);
     s.main.Log_SET = r.Log_SET;
     const int64_t started = s.clock().runTimeNanos();
-    // The report is opened before anything is made: a run that can't be
-    // proved is not made.
     std::unique_ptr<RunReport> report;
-    if (const std::string& path = r.request.proofs.reportPath; !path.empty()) {
-        auto opened =
-            openRunReport(s.reportDisk(), r, s.editor.table, s.lists.gJoker, s.editor.lineWarnings);
-        if (!opened) {
-            messageBox(r, reportFailureText(path, opened.error()), Buttons::Ok, Icon::Critical);
-            giveControlsBack(s);
-            return RunOutcome::ReportRefused;
-        }
-        report = std::move(*opened);
-        r.report = report.get();
-    }
+    if (!openReport(s, r, report)) return RunOutcome::ReportRefused;
     RunOutcome outcome = RunOutcome::Completed;
-    const ProofOptions& proofs = r.request.proofs;
-    if (!proofs.verifyOnly) {
+    if (!r.request.proofs.verifyOnly) {
         startRun(s, r);
         outcome = goOn(s, r);
     }
-    // The leak check, after a run that went to its end, or alone.
-    const bool ranThrough =
-        outcome == RunOutcome::Completed || outcome == RunOutcome::CompletedWithFailures;
-    if ((proofs.verify || proofs.verifyOnly) && ranThrough) {
-        const auto searcher = leakSearcherFor(s.editor.table, s.lists.gJoker);
-        const std::set<std::string> expected =
-            proofs.verifyOnly ? filesARunMakes(r) : r.expectedInTarget;
-        if (checkTarget(r, *searcher, expected) > 0 && outcome == RunOutcome::Completed)
-            outcome = RunOutcome::CompletedWithLeaks;
-    }
-    if (report) {
-        const double seconds = double(s.clock().runTimeNanos() - started) / 1e9;
-        const Status written = finishRunReport(*report, r, outcome, seconds);
-        r.report = nullptr;
-        if (!written) {
-            messageBox(r, reportFailureText(report->path(), written.error()), Buttons::Ok,
-                       Icon::Critical);
-            if (outcome == RunOutcome::Completed) outcome = RunOutcome::CompletedWithFailures;
-        }
-    }
+    outcome = checkForLeaks(s, r, outcome);
+    if (report)
+        outcome =
+            finishReport(r, *report, outcome, double(s.clock().runTimeNanos() - started) / 1e9);
     s.main.ProgressBar1 = r.ProgressBar1;
     return outcome;
 }
