@@ -78,6 +78,12 @@ class NewFile : public OutputFile {
   public:
     // A hole of n bytes (sparse copies); the size grows without writing.
     virtual Status skip(uint64_t n) = 0;
+    // Up to n bytes of from, from offset on, appended by the file system
+    // without passing through memory, where it can (the same file system);
+    // 0 when it can't, and the caller copies the bytes itself.
+    virtual Result<uint64_t> copyFrom(InputFile& /*from*/, uint64_t /*offset*/, uint64_t /*n*/) {
+        return uint64_t(0);
+    }
     // Metadata of the finished file. The setuid and setgid bits are never given.
     virtual Status setTime(FileTime mtime) = 0;
     virtual Status setMode(uint32_t mode) = 0;

@@ -45,6 +45,7 @@ class PosixInput : public InputFile {
     // Moves the read position: a caller that asks reads with readAt.
     Result<std::pair<uint64_t, uint64_t>> dataAfter(uint64_t offset) override;
     Result<ExtendedAttributes> extendedAttributes() override;
+    int descriptor() const { return fd_; }
 
   private:
     int fd_;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/posix_io.h"
+#include "platform/stop_signal.h"
 
 namespace qm::posix {
 namespace {
@@ -115,6 +116,24 @@ class PosixNewFile : public NewFile {
         if (::lseek(fd_, off_t(n), SEEK_CUR) < 0) return lastError();
         size_ += n;
         return {};
+    }
+    Result<uint64_t> copyFrom(InputFile& from, uint64_t offset, uint64_t n) override {
+        auto* plain = dynamic_cast<PosixInput*>(&from);
+        if (fd_ < 0 || plain == nullptr) return uint64_t(0);
+        for (;;) {
+            loff_t at = loff_t(offset);
+            const ssize_t k =
+                ::copy_file_range(plain->descriptor(), &at, fd_, nullptr, size_t(n), 0);
+            if (k >= 0) {
+                size_ = written_ = size_ + uint64_t(k);
+                return uint64_t(k);
+            }
+            if (errno == EINTR && !stopRequested()) continue;
+            // Another file system, or none that can: the bytes go through memory.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                return uint64_t(0);
+            return lastError();
+        }
     }
     // Closing alone gives the file no name: it is dropped.
     Status close() override {

@@ -35,6 +35,7 @@ class OffsetReader : public InputFile {
 };
 
 constexpr uint64_t kLookForHolesFrom = 64 * 1024;
+constexpr uint64_t kCopyPiece = uint64_t(8) << 20;
 
 // Copies the data in blocks, holes as holes, asking the monitor between them.
 // The buffer is sized to the file: a tree of many small files must not pay
@@ -42,7 +43,8 @@ constexpr uint64_t kLookForHolesFrom = 64 * 1024;
 ScanResult copyBytes(InputFile& in, NewFile& out, ScanMonitor& monitor, uint64_t size) {
     ScanResult r;
     const size_t block = size_t(std::clamp<uint64_t>(size, 4096, uint64_t(1) << 20));
-    const auto buf = std::make_unique_for_overwrite<char[]>(block);
+    std::unique_ptr<char[]> buf;  // only where the file system can't copy by itself
+    bool inKernel = true;
     // Holes are looked for in files large enough to have some worth keeping.
     const bool sparse = size >= kLookForHolesFrom;
     uint64_t at = 0;
@@ -65,6 +67,27 @@ ScanResult copyBytes(InputFile& in, NewFile& out, ScanMonitor& monitor, uint64_t
             at = from;
         }
         while (at < to) {
+            if (inKernel) {
+                // In pieces, so that a stop is seen between them.
+                auto copied = out.copyFrom(in, at, std::min<uint64_t>(to - at, kCopyPiece));
+                if (!copied) {
+                    r.status = ScanStatus::WriteFailed;
+                    r.error = copied.error();
+                    return r;
+                }
+                if (*copied > 0) {
+                    at += *copied;
+                    r.bytesRead += *copied;
+                    r.bytesWritten += *copied;
+                    if (monitor.check(r.bytesRead, 0)) {
+                        r.status = ScanStatus::Stopped;
+                        return r;
+                    }
+                    continue;
+                }
+                inKernel = false;
+            }
+            if (!buf) buf = std::make_unique_for_overwrite<char[]>(block);
             auto n = in.readAt(at, buf.get(), size_t(std::min<uint64_t>(block, to - at)));
             if (!n || *n == 0) {
                 r.status = ScanStatus::ReadFailed;
