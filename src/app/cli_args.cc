@@ -7,6 +7,15 @@ namespace qm {
 CliArgs parseCliArgs(const std::vector<std::string>& args) {
     CliArgs out;
     out.noArguments = args.empty();
+    if (!args.empty() && args[0] == "--merge-reports") {
+        if (args.size() < 3) {
+            out.error = "--merge-reports needs the merged report's name and the shards' reports";
+            return out;
+        }
+        out.mergeOut = args[1];
+        out.mergeParts.assign(args.begin() + 2, args.end());
+        return out;
+    }
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -460,7 +460,11 @@ void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<Dir
         Subfolder sub = openSubfolder(run, level, x.name, xPath, xTarget);
         if (sub.skip) continue;
         if (!sub.cause.empty()) {
-            if (reportInOrder(s, run, sub.failed, sub.cause) == Step::StopPass) return;
+            // One shard tells of a folder that every shard met: the one whose part
+            // the folder's path is in.
+            if (inShard(s.request.shard, relativeToSource(s, xPath)) &&
+                reportInOrder(s, run, sub.failed, sub.cause) == Step::StopPass)
+                return;
             continue;
         }
         if (handleFiles(s, run, xPath, sub.source, sub.entries, xTarget, sub.target, false) ==
