@@ -65,6 +65,7 @@ PY
 )
 
 demo=$(mktemp -d /tmp/qm-slurm.XXXXXX)
+chmod 755 "$demo"  # munge's socket below it is reached by every user
 pids=()
 stop() {
     local status=$?
