@@ -360,7 +360,9 @@ void ScanTopFolder(Run& s, FolderRun& run, const std::string& source, const std:
         auto listed = run.sourceRoot->list();
         if (!listed) {
             run.sourceListing.emplace();
-            reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
+            // Told by one shard only, as a folder below is.
+            if (inShard(s.request.shard, ""))
+                reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
             return;
         }
         run.sourceListing = std::move(*listed);

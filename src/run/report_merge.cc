@@ -34,19 +34,43 @@ struct Part {
     std::optional<SummaryRecord> summary;
 };
 
+// The walk's reasons for a folder it could not go into (run/folder_walk.cc);
+// such a folder's line stands where the folder's own lines would.
+constexpr const char* kFolderFailures[] = {"cannot list folder", "not a folder any more",
+                                           "folder is one of the folders that hold it",
+                                           "folder is on a pseudo file system"};
+
 // Walk order: in a folder its files, by name, before its subfolders, by
 // name. Each name ends in a 0 byte (no name holds one), so a name sorts
 // before the longer names it begins; a file's name begins with 0, a folder's
-// with 1.
-std::optional<std::string> walkKey(std::string_view text) {
+// with 1. The source's own line (it could not be listed) comes first.
+std::optional<std::string> walkKey(std::string_view text, bool folder) {
     const std::optional<std::string> path = reportPathBytes(text);
     if (!path || path->empty()) return std::nullopt;
     std::string key;
     size_t from = 0;
     for (size_t cut; (cut = path->find('/', from)) != std::string::npos; from = cut + 1)
         key += '\1' + path->substr(from, cut - from) + '\0';
-    key += '\0' + path->substr(from) + '\0';
+    key += (folder ? '\1' : '\0') + path->substr(from) + '\0';
     return key;
+}
+
+// The walk key of a file line; a folder's failure is told by its reason, or
+// by its path in the target (the mirror that could not be made).
+std::optional<std::string> fileKey(const Json& run, const Json& line) {
+    const auto path = line.find("path");
+    if (path == line.end() || !path->is_string()) return std::nullopt;
+    const std::string text = path->get<std::string>();
+    if (text == run.value("source", std::string())) return std::string();
+    const std::string target = run.value("target", std::string()) + "/";
+    const bool failed = line.value("action", std::string()) == "failed";
+    if (failed && text.size() > target.size() && text.starts_with(target))
+        return walkKey(std::string_view(text).substr(target.size()), true);
+    const std::string reason = line.value("reason", std::string());
+    const bool folder =
+        failed && std::any_of(std::begin(kFolderFailures), std::end(kFolderFailures),
+                              [&](const char* f) { return reason.starts_with(f); });
+    return walkKey(text, folder);
 }
 
 // The leak check's order: the files it searched in the order of the target's
@@ -128,10 +152,11 @@ Result<Part> readPart(const ReportPart& in) {
         } else if (type == "file" || type == "leak") {
             const auto path = j.find("path");
             std::optional<std::string> key;
-            if (path != j.end() && path->is_string())
-                key = type == "file" ? walkKey(path->get<std::string>())
-                                     : leakKey(path->get<std::string>(),
-                                               j.value("form", std::string()) == "missing");
+            if (type == "file")
+                key = fileKey(p.run, j);
+            else if (path != j.end() && path->is_string())
+                key =
+                    leakKey(path->get<std::string>(), j.value("form", std::string()) == "missing");
             if (!key) return wrong(where + " has no path that reads back");
             (type == "file" ? p.files : p.leaks).push_back({*key, line, path->get<std::string>()});
         } else if (type == "row") {

@@ -44,27 +44,40 @@ class ShardsTest : public CliCase {
         writeFile(tmp / "src/sub/deep/d.txt", "x Jan x");
         for (int i = 0; i < 8; ++i)
             writeFile(tmp / ("src/sub/f" + std::to_string(i) + ".txt"), "Jan " + std::to_string(i));
-        writeFile(tmp / "src/other/e.bin", "plain");
+        writeFile(tmp / "src/b-dir/e.bin", "plain");
         fs::create_directories(tmp / "src/empty");
-        fs::create_directories(tmp / "src/other/empty too");
+        fs::create_directories(tmp / "src/b-dir/empty too");
         fs::create_symlink("a.txt", tmp / "src/link.txt");
         fs::create_directories(tmp / "reports");
+    }
+    // The target as every run finds it: its mirror of b-dir/ is a link, a
+    // folder the walk can't go into (and every shard meets).
+    void freshTarget() {
+        fs::remove_all(tmp / "out");
+        fs::create_directories(tmp / "out");
+        fs::create_directories(tmp / "elsewhere");
+        fs::create_symlink("../elsewhere", tmp / "out/b-dir");
     }
 };
 
 TEST_F(ShardsTest, NShardsMakeTheTargetAndTheReportOfOneRun) {
     tree();
     settings("run.dat", tmp / "src", tmp / "out");
+    freshTarget();
     const CliRun one = shell("\"$QM_CLI\" -if run.dat --verify --report reports/one.jsonl");
-    ASSERT_EQ(one.status, 5) << one.err;  // c.bin holds a listed name
+    ASSERT_EQ(one.status, 1) << one.err;  // b-dir/ failed
     const auto expected = contents(tmp / "out");
+    ASSERT_EQ(expected.at("b-dir"), "-> ../elsewhere");
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
     ASSERT_EQ(expected.at("sub/deep/d.txt"), "file x X x");
-    ASSERT_EQ(expected.at("other/empty too/"), "folder");
+    ASSERT_EQ(expected.at("empty/"), "folder");
     const std::string report = readFile(tmp / "reports/one.jsonl");
+    ASSERT_NE(report.find("{\"type\":\"leak\",\"path\":\"c.bin\""), std::string::npos);
+    ASSERT_NE(report.find("\"reason\":\"target folder is a symbolic link\""), std::string::npos);
 
     for (int n = 1; n <= 7; ++n) {
         SCOPED_TRACE("N = " + std::to_string(n));
-        fs::remove_all(tmp / "out");
+        freshTarget();
         std::string script, parts;
         for (int i = 1; i <= n; ++i) {
             const std::string part = "reports/part" + std::to_string(i) + ".jsonl";
@@ -81,7 +94,7 @@ TEST_F(ShardsTest, NShardsMakeTheTargetAndTheReportOfOneRun) {
             script += (automatic ? shard + " " : std::string()) +
                       "\"$QM_CLI\" -if run.dat --verify " + (automatic ? "--shard auto" : shard) +
                       " --report " + part +
-                      " >/dev/null; s=$?; [ $s = 0 ] || [ $s = 5 ] || exit $s; ";
+                      " >/dev/null; s=$?; [ $s = 0 ] || [ $s = 1 ] || [ $s = 5 ] || exit $s; ";
             parts += " " + part;
         }
         const CliRun shards = shell(script);

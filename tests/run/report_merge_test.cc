@@ -35,6 +35,14 @@ std::string file(const std::string& path, uint64_t row1, uint64_t row2) {
     return fileLine(f);
 }
 
+std::string failed(const std::string& path, const std::string& reason) {
+    FileRecord f;
+    f.path = path;
+    f.action = FileAction::Failed;
+    f.reason = reason;
+    return fileLine(f);
+}
+
 std::string leak(const std::string& path, const std::string& form = "exact") {
     return leakLine({path, 1, 0, form});
 }
@@ -75,18 +83,36 @@ struct Fixture {
 Fixture twoShards() {
     Fixture f;
     // Walk order: a folder's files first (a-b, a.txt, z), then its folders
-    // (a, then sub), depth first; a byte of 0x5C reads back from \x5C.
+    // (a, then sub), depth first; a byte of 0x5C reads back from \x5C. A
+    // folder that could not be gone into stands where its contents would.
     f.one = text({runLine(run("1/2")), kWarning, file("a.txt", 1, 0), file("a/x\\y", 0, 2),
-                  file("sub/deep/d", 1, 1), leak("a/x\\y"), leak("sub/gone", "missing"),
-                  row(1, 2, 2), row(2, 3, 2), summaryLine(summary(3, 0, 5, 2, {}, 5, 1.5))});
+                  failed("a/b", "cannot list folder: Permission denied"), file("sub/deep/d", 1, 1),
+                  leak("a/x\\y"), leak("sub/gone", "missing"), row(1, 2, 2), row(2, 3, 2),
+                  summaryLine(summary(3, 0, 5, 2, {}, 5, 1.5))});
     f.two = text({runLine(run("2/2", 3)), kWarning, file("a-b", 0, 0), file("z", 1, 0),
-                  file("a/w", 0, 0), file("sub/c", 2, 0), leak("a.txt"), leak("a/w"),
-                  leak("a-b", "missing"), row(1, 3, 2), row(2, 0, 0),
+                  file("a/w", 0, 0), failed("a/c", "cannot read: Input/output error"),
+                  file("sub/c", 2, 0), failed("/out/sub/deep2", "target folder is a symbolic link"),
+                  leak("a.txt"), leak("a/w"), leak("a-b", "missing"), row(1, 3, 2), row(2, 0, 0),
                   summaryLine(summary(2, 2, 3, 3, {}, 5, 2.25))});
-    f.whole = text({runLine(run("")), kWarning, file("a-b", 0, 0), file("a.txt", 1, 0),
-                    file("z", 1, 0), file("a/w", 0, 0), file("a/x\\y", 0, 2), file("sub/c", 2, 0),
-                    file("sub/deep/d", 1, 1), leak("a/w"), leak("a/x\\y"), leak("a.txt"),
-                    leak("a-b", "missing"), leak("sub/gone", "missing"), row(1, 5, 4), row(2, 3, 2),
+    f.whole = text({runLine(run("")),
+                    kWarning,
+                    file("a-b", 0, 0),
+                    file("a.txt", 1, 0),
+                    file("z", 1, 0),
+                    failed("a/c", "cannot read: Input/output error"),
+                    file("a/w", 0, 0),
+                    file("a/x\\y", 0, 2),
+                    failed("a/b", "cannot list folder: Permission denied"),
+                    file("sub/c", 2, 0),
+                    file("sub/deep/d", 1, 1),
+                    failed("/out/sub/deep2", "target folder is a symbolic link"),
+                    leak("a/w"),
+                    leak("a/x\\y"),
+                    leak("a.txt"),
+                    leak("a-b", "missing"),
+                    leak("sub/gone", "missing"),
+                    row(1, 5, 4),
+                    row(2, 3, 2),
                     summaryLine(summary(5, 2, 8, 5, {}, 5, 2.25))});
     // The whole run's start is shard 1's.
     const std::string start0 = "04:01:00", start1 = "04:01:01";
@@ -144,10 +170,10 @@ TEST(ReportMerge, PartsThatAreNotOneWholeRunAreRefused) {
         {{{"one", f.one}, {"two", ""}}, "two is empty: no run report"},
         {{{"one", f.one}, {"two", "not json\n"}}, "two line 1 is not a report line"},
         {{{"one", f.one}, {"two", with(f.two, "\"type\":\"row\"", "\"type\":\"rows\"")}},
-         "two line 10 is of an unknown type 'rows'"},
+         "two line 12 is of an unknown type 'rows'"},
         {{{"one", f.one}, {"two", f.two.substr(f.two.find('\n') + 1)}},
          "two does not begin with a run line"},
-        {{{"one", f.one}, {"two", f.two + f.two}}, "two line 13 comes after the summary"},
+        {{{"one", f.one}, {"two", f.two + f.two}}, "two line 15 comes after the summary"},
         {{{"one", f.one}, {"two", with(f.two, "\"a/w\"", "\"a\\\\q\"")}},
          "two line 5 has no path that reads back"},
         {{}, "no report to merge"},
