@@ -6,8 +6,10 @@
 // - the list's warnings once, as shard 1 wrote them;
 // - the file lines of every part in walk order: in each folder its files in
 //   byte order of their names, then its subfolders in byte order, depth
-//   first; the leak lines in the leak check's order (the target's entries in
-//   byte order, files and folders alike, then the missing files);
+//   first, the line of a folder that could not be gone into where its
+//   contents would be; the leak lines in the leak check's order (the
+//   target's entries in byte order, files and folders alike, then the
+//   missing files);
 // - a row line per row with the hits and files of the parts added up;
 // - the summary: counts, hits and leaks added up, seconds the largest, the
 //   worst outcome (fatal > interrupted > failed > done); exit is that of a
