@@ -87,6 +87,15 @@ std::string takeOption(CliArgs& out, const std::vector<std::string>& args, size_
 CliArgs parseCliArgs(const std::vector<std::string>& args) {
     CliArgs out;
     out.noArguments = args.empty();
+    if (!args.empty() && args[0] == "--merge-reports") {
+        if (args.size() < 3) {
+            out.error = "--merge-reports needs the merged report's name and the shards' reports";
+            return out;
+        }
+        out.mergeOut = args[1];
+        out.mergeParts.assign(args.begin() + 2, args.end());
+        return out;
+    }
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i].rfind("--", 0) != 0) {

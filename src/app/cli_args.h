@@ -2,6 +2,8 @@
 // The fronts' own options ("--help", "--version", "--jobs N", "--report FILE",
 // "--dry-run", "--verify", "--verify-only", "--shard I/N|auto") are taken out first; the rest is
 // joined with single blanks into the program's command line.
+// "--merge-reports OUT PART..." first on the line makes no run: every word
+// after it is a file name.
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@ struct CliArgs {
     bool shardAuto = false;    // --shard auto: I and N from the scheduler's environment
     bool renamePaths = false;  // --rename-paths: the list applied to the target's names too
     bool noArguments = false;  // nothing at all on the command line
-    std::string commandLine;   // the program's own switches, joined
-    std::string error;         // a bad option; the usage follows it
+    std::string mergeOut;      // --merge-reports: the merged report
+    std::vector<std::string> mergeParts;  // and the shards' reports; empty: a run
+    std::string commandLine;              // the program's own switches, joined
+    std::string error;                    // a bad option; the usage follows it
 };
 
 CliArgs parseCliArgs(const std::vector<std::string>& args);

@@ -8,12 +8,14 @@
 
 #include "app/cli_args.h"
 #include "app/front.h"
+#include "app/merge_command.h"
 #include "app/program_session.h"
 #include "app/start_up.h"
 #include "app/terminal_view.h"
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
 #include "run/path_helpers.h"
+#include "settings/shard_env.h"
 #include "ui/main/unattended_run.h"
 #include "ui/session.h"
 
@@ -38,10 +40,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!args.mergeParts.empty()) return qm::mergeReportsCommand(args.mergeOut, args.mergeParts);
+
     const qm::Environment env = qm::processEnvironment();
+    const qm::Result<qm::Shard> shard = args.shardAuto ? qm::shardFromEnvironment(env) : args.shard;
+    if (!shard) {
+        std::fprintf(stderr, "quillmask-cli: %s\n", shard.error().what.c_str());
+        return 2;
+    }
     qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
     qm::ProgramSession program(view, env, args.jobs, args.proofs);
-    program.s.startUp.shard = args.shard;
+    program.s.startUp.shard = *shard;
     program.s.startUp.renamePaths = args.renamePaths;
     qm::Session& s = program.s;
     view.attach(s);

@@ -11,8 +11,15 @@ int stoppedExitStatus() {
 
 namespace {
 
-// The options and the exit statuses, the same for both programs.
-std::string sharedUsage() {
+// The options and the exit statuses; the shards are the terminal's.
+std::string sharedUsage(Program program) {
+    const std::string shards =
+        program == Program::Terminal
+            ? "  --shard I/N    make part I of N of the files (by a hash of their paths), so\n"
+              "                 that N runs, on any machines, make the whole target together\n"
+              "  --shard auto   the part from a Slurm array job (SLURM_ARRAY_TASK_ID) or a\n"
+              "                 Kubernetes Indexed Job (JOB_COMPLETION_INDEX, QUILLMASK_SHARDS)\n"
+            : "";
     return "  -if FILE       the settings file (looked for in the data folder first)\n"
            "  -dy MS         wait MS milliseconds before the run\n"
            "  --jobs N       worker threads (default: the machine's cores)\n"
@@ -23,7 +30,8 @@ std::string sharedUsage() {
            "                 (exact, other case, UTF-16, Windows-1252, NFD) and missing files\n"
            "  --verify-only  make no run: check the target as it stands\n"
            "  --rename-paths apply the list to the names of the target's folders and\n"
-           "                 files too (never in place; two names made one: the second fails)\n"
+           "                 files too (never in place; two names made one: the second fails)\n" +
+           shards +
            "\n"
            "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, a\n"
            "settings or list file missing, not readable or holding no rows, or a report\n"
@@ -38,15 +46,17 @@ std::string sharedUsage() {
 std::string usage(Program program) {
     if (program == Program::Terminal) {
         return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N] [--report FILE]\n"
-               "                    [--dry-run | --verify | --verify-only]\n"
+               "                    [--dry-run | --verify | --verify-only] [--shard I/N|auto]\n"
                "       quillmask-cli            (runs the Init.dat of the data folder)\n"
+               "       quillmask-cli --merge-reports OUT REPORT...\n"
+               "                                (joins the reports of a run's shards into OUT)\n"
                "       quillmask-cli --help | --version\n"
                "\n"
                "Makes the run that the settings file describes, unattended, and ends:\n"
                "marked extensions are transformed with the replacement list, other files\n"
                "copied unchanged into the target.\n"
                "\n" +
-               sharedUsage();
+               sharedUsage(program);
     }
     return "Usage: quillmask                          (the main window)\n"
            "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N] [--report FILE]\n"
@@ -57,7 +67,7 @@ std::string usage(Program program) {
            "window shown and without asking anything, and ends. quillmask-cli makes the\n"
            "same run without a display.\n"
            "\n" +
-           sharedUsage();
+           sharedUsage(program);
 }
 
 }  // namespace qm

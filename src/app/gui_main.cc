@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
                      qm::usage(qm::Program::Desktop).c_str());
         return 2;
     }
+    if (args.shardAuto || !args.shard.whole() || !args.mergeParts.empty()) {
+        std::fputs("quillmask: --shard and --merge-reports are quillmask-cli's\n", stderr);
+        return 2;
+    }
 
     const qm::Environment env = qm::processEnvironment();
     qm::ui::FrmQuillmask window;

@@ -398,7 +398,9 @@ void ScanTopFolder(Run& s, FolderRun& run, const std::string& source, const std:
         auto listed = run.sourceRoot->list();
         if (!listed) {
             run.sourceListing.emplace();
-            reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
+            // Told by one shard only, as a folder below is.
+            if (inShard(s.request.shard, ""))
+                reportInOrder(s, run, source, describe("cannot list folder", listed.error()));
             return;
         }
         run.sourceListing = std::move(*listed);
@@ -499,7 +501,8 @@ void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<Dir
         std::string refusedAs;
         auto targetName = targetNameFor(s, run, level.names, x.name, &refusedAs);
         if (!targetName) {
-            if (reportInOrder(s, run, xPath, targetName.error().what,
+            if (inShard(s.request.shard, relativeToSource(s, xPath)) &&
+                reportInOrder(s, run, xPath, targetName.error().what,
                               joinPath(level.target, refusedAs, s.place.paths)) == Step::StopPass)
                 return;
             continue;
@@ -510,7 +513,11 @@ void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<Dir
         Subfolder sub = openSubfolder(run, level, x.name, *targetName, xPath, xTarget);
         if (sub.skip) continue;
         if (!sub.cause.empty()) {
-            if (reportInOrder(s, run, sub.failed, sub.cause, xTarget) == Step::StopPass) return;
+            // One shard tells of a folder that every shard met: the one whose part
+            // the folder's path is in.
+            if (inShard(s.request.shard, relativeToSource(s, xPath)) &&
+                reportInOrder(s, run, sub.failed, sub.cause, xTarget) == Step::StopPass)
+                return;
             continue;
         }
         std::set<std::string> names;  // given in the new level's target folder

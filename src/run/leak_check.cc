@@ -150,8 +150,11 @@ uint64_t checkTarget(Run& r, const LeakSearcher& searcher, const std::set<std::s
         gatherFiles(std::shared_ptr<Folder>(std::move(*root)), "", files);
     // The report, where it lies in the target, is the run's own.
     const std::string& report = r.request.proofs.reportPath;
+    // A shard searches its own part of the target: the other shards search
+    // theirs, and their files may still be on the way.
     std::erase_if(files, [&](const TargetFile& f) {
-        return !report.empty() && joinPath(r.request.target, f.path, r.place.paths) == report;
+        return (!report.empty() && joinPath(r.request.target, f.path, r.place.paths) == report) ||
+               !inShard(r.request.shard, f.path);
     });
     searchAll(searcher, files, r.request.threads);
 

@@ -5,7 +5,8 @@
 // run was to make must be there. Each finding goes to the run report, to the
 // view's notice ("LEAK path: row N at byte O (form)", no left text) and, with
 // logging on, to the log. Links and special files in the target are not
-// followed; the run report, where it lies in the target, is not searched.
+// followed; the run report, where it lies in the target, is not searched. A
+// shard's check searches the target's files of its own part only.
 #include <cstdint>
 #include <memory>
 #include <set>
