@@ -46,7 +46,8 @@ std::string sharedUsage(Program program) {
 std::string usage(Program program) {
     if (program == Program::Terminal) {
         return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N] [--report FILE]\n"
-               "                    [--dry-run | --verify | --verify-only] [--shard I/N|auto]\n"
+               "                    [--dry-run | --verify | --verify-only] [--rename-paths]\n"
+               "                    [--shard I/N|auto]\n"
                "       quillmask-cli            (runs the Init.dat of the data folder)\n"
                "       quillmask-cli --merge-reports OUT REPORT...\n"
                "                                (joins the reports of a run's shards into OUT)\n"
