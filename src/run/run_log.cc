@@ -8,7 +8,8 @@
 namespace qm {
 
 std::string logFilePath(const Session& s) {
-    return joinPath(s.io.dataFolder, "Quillmask.log", s.io.paths);
+    const std::string& folder = s.io.logFolder.empty() ? s.io.dataFolder : s.io.logFolder;
+    return joinPath(folder, "Quillmask.log", s.io.paths);
 }
 
 void gLog(Session& s, std::string_view text) {

@@ -52,7 +52,8 @@ struct SessionServices {
     Clock* clock = nullptr;
     MainView* view = nullptr;
     EditorView* editor = nullptr;           // none without windows
-    std::string dataFolder;                 // Init.dat, Quillmask.log, temp.dat
+    std::string dataFolder;                 // Init.dat, temp.dat
+    std::string logFolder;                  // Quillmask.log; the data folder when empty
     std::string programName = "quillmask";  // base name for the own-name rules
     PathStyle paths = kHostPaths;
 };

@@ -38,6 +38,17 @@ TEST_F(RunLogTest, ALineIsLostWhileEnding) {
     EXPECT_FALSE(disk.has("/data/Quillmask.log"));
 }
 
+TEST_F(RunLogTest, AnOwnLogFolderTakesTheLogAndNothingElse) {
+    disk.addFolder("/state");
+    s.io.logFolder = "/state";
+    s.Log_SET = true;
+    gLog(s, "a");
+    EXPECT_EQ(logFilePath(s), "/state/Quillmask.log");
+    EXPECT_EQ(disk.contents("/state/Quillmask.log"), "\"22:13:20 a\"\r\n");
+    EXPECT_FALSE(disk.has("/data/Quillmask.log"));
+    EXPECT_EQ(disk.stat("/state/Quillmask.log").mode, 0600u);
+}
+
 TEST_F(RunLogTest, ALineThatCannotBeWrittenIsLostQuietly) {
     s.Log_SET = true;
     s.io.dataFolder = "/no/such/folder";

@@ -418,6 +418,30 @@ TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
 }
 
+TEST_F(SettingsFileTest, PathsOfACommandLineFileAreRelativeToItsFolder) {
+    disk.addFolder("/cfg/run");
+    disk.addFile("/cfg/run/names.txt", "Jan|Piet\r\n");
+    disk.addSymlink("/ln", "/cfg/run");
+    disk.addFile("/cfg/run/run.dat",
+                 crlfLines({"in", "../out", "names.txt", "log=0", "sep=|", "jok=*", "1.txt"}));
+    s.CommandLine_SET = true;
+    s.gInitFile = "/ln/run.dat";  // the folder with its links resolved
+    applyInitFile(s, options);
+    EXPECT_TRUE(s.InitFile_SET);
+    EXPECT_EQ(s.sourcePath, "/cfg/run/in");
+    EXPECT_EQ(s.targetPath, "/cfg/out");
+    EXPECT_EQ(s.SubstitutieFile, "/cfg/run/names.txt");
+    EXPECT_EQ(s.rows.front().left, "Jan");  // the list was found there
+
+    // The data folder's own Init.dat keeps its paths as they are.
+    Session window(services());
+    disk.addFile("/data/Init.dat", crlfLines({"in", "../out", "names.txt", "log=0"}));
+    applyInitFile(window, options);
+    EXPECT_EQ(window.sourcePath, "in");
+    EXPECT_EQ(window.targetPath, "../out");
+    EXPECT_EQ(window.SubstitutieFile, "names.txt");
+}
+
 // A disk on which one file exists but can't be read.
 class UnreadableFileDisk : public MemoryDisk {
   public:
