@@ -8,6 +8,7 @@
 #include "app/cli_args.h"
 #include "fuzz_session.h"
 #include "settings/command_line.h"
+#include "ui/session_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qm;
@@ -25,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::FuzzSession f;
     f.disk.addFile("/data/a.dat", "x");
-    f.s.StartDelay = 123;
+    f.s.startUp.StartDelay = 123;
     const std::vector<std::string> problems = Parse_CommandLine(f.s, pieces, "/data");
-    if (f.s.CommandLine_SET) fuzz::require(!f.s.gInitFile.empty(), "-if set with no name");
-    if (!f.s.CommandLine_SET) fuzz::require(f.s.gInitFile.empty(), "a name without -if");
+    if (f.s.startUp.CommandLine_SET)
+        fuzz::require(!f.s.startUp.gInitFile.empty(), "-if set with no name");
+    if (!f.s.startUp.CommandLine_SET)
+        fuzz::require(f.s.startUp.gInitFile.empty(), "a name without -if");
     if (text.find("dy") == std::string::npos)
-        fuzz::require(f.s.StartDelay == 123, "a delay without -dy");
+        fuzz::require(f.s.startUp.StartDelay == 123, "a delay without -dy");
 
     std::vector<std::string> args;
     size_t from = 0;

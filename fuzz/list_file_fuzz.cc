@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz::FuzzSession f;
     Session& s = f.s;
-    s.gSeparator = std::string(kSeparators[data[0] % std::size(kSeparators)]);
-    s.gJoker = (data[0] & 0x80) ? '*' : 0;
+    s.lists.gSeparator = std::string(kSeparators[data[0] % std::size(kSeparators)]);
+    s.lists.gJoker = (data[0] & 0x80) ? '*' : 0;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     f.disk.addFile("/list.txt", bytes);
 
@@ -33,12 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(isLineTooLong(read.error()), "a readable list failed to import");
         return 0;
     }
-    fuzz::require(!s.rows.empty(), "no rows after an import");
-    fuzz::require(s.SubstitutieFile == "/list.txt", "SubstitutieFile not set");
+    fuzz::require(!s.editor.rows.empty(), "no rows after an import");
+    fuzz::require(s.editor.SubstitutieFile == "/list.txt", "SubstitutieFile not set");
 
-    ApplyRows(s.table, s.rows, s.gJoker);
-    fuzz::require(size_t(s.table.N_Replacements) == s.rows.size(), "table and rows disagree");
-    const auto engine = Engine::compile(s.table, s.gJoker);
+    ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
+    fuzz::require(size_t(s.editor.table.N_Replacements) == s.editor.rows.size(),
+                  "table and rows disagree");
+    const auto engine = Engine::compile(s.editor.table, s.lists.gJoker);
     (void)engine->transform(std::string_view(bytes).substr(0, 256));
 
     // Saving and opening again settles: after a few rounds the file saved is

@@ -7,6 +7,7 @@
 #include "app/start_up.h"
 #include "fuzz_session.h"
 #include "settings/settings_file.h"
+#include "ui/session_settings.h"
 
 namespace {
 
@@ -19,8 +20,9 @@ struct Values {
 };
 
 Values settingsOf(const qm::Session& s) {
-    return {s.sourcePath,        s.targetPath, s.SubstitutieFile, s.gSeparator,
-            s.chkLoggen.value(), s.gJoker,     s.extensions};
+    return {s.main.sourcePath,  s.main.targetPath,        s.editor.SubstitutieFile,
+            s.lists.gSeparator, s.main.chkLoggen.value(), s.lists.gJoker,
+            s.lists.extensions};
 }
 
 }  // namespace
@@ -35,26 +37,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.disk.addFile("/list.txt", "Jan|X\r\nPiet|Y||\r\n");
     if (commandLine) {
         first.disk.addFile("/run.dat", bytes);
-        first.s.CommandLine_SET = true;
-        first.s.gInitFile = "/run.dat";
+        first.s.startUp.CommandLine_SET = true;
+        first.s.startUp.gInitFile = "/run.dat";
     } else {
         first.disk.addFile("/data/Init.dat", bytes);
     }
     const std::string ended = applyInitFile(first.s, first.options);
-    fuzz::require(!first.s.ReadingInitFile, "still reading after the reader returned");
+    fuzz::require(!first.s.startUp.ReadingInitFile, "still reading after the reader returned");
     // Only a line over 64 KB makes a readable settings file end the program.
     if (first.s.Beeindigd) {
         fuzz::require(ended.find(" is longer than 65536 bytes: ") != std::string::npos,
                       "a readable settings file ended the program");
         return 0;
     }
-    fuzz::require(first.s.gJoker == 0 ||
-                      (first.s.gJoker <= 127 && first.s.gJoker != '\r' && first.s.gJoker != '\n'),
-                  "a wildcard that is no wildcard");
-    fuzz::require(first.s.chkLoggen.value() >= 0 && first.s.chkLoggen.value() <= 2,
+    fuzz::require(
+        first.s.lists.gJoker == 0 || (first.s.lists.gJoker <= 127 && first.s.lists.gJoker != '\r' &&
+                                      first.s.lists.gJoker != '\n'),
+        "a wildcard that is no wildcard");
+    fuzz::require(first.s.main.chkLoggen.value() >= 0 && first.s.main.chkLoggen.value() <= 2,
                   "a check box value out of range");
 
-    first.s.CommandLine_SET = false;
+    first.s.startUp.CommandLine_SET = false;
     fuzz::require(bool(WriteInitFile(first.s)), "the settings could not be written");
     const Values written = settingsOf(first.s);
 

@@ -14,8 +14,8 @@
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
 #include "run/path_helpers.h"
-#include "run/session.h"
-#include "settings/startup.h"
+#include "ui/main/unattended_run.h"
+#include "ui/session.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");

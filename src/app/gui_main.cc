@@ -17,11 +17,11 @@
 #include "app/start_up.h"
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
-#include "run/session.h"
-#include "settings/startup.h"
 #include "ui/main/frm_quillmask.h"
+#include "ui/main/unattended_run.h"
 #include "ui/options/frm_opties.h"
 #include "ui/replacements/frm_replacements.h"
+#include "ui/session.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/program_session.h"
 
 #include "platform/data_folder.h"
-#include "settings/startup.h"
+#include "settings/worker_threads.h"
 
 namespace qm {
 

@@ -5,8 +5,8 @@
 #include "platform/environment.h"
 #include "platform/real_disk.h"
 #include "run/main_view.h"
-#include "run/session.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
 
 namespace qm {
 

@@ -3,16 +3,14 @@
 #include <cstdint>
 
 #include "run/counters.h"
-#include "run/main_window_logic.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/run_log.h"
-#include "run/session.h"
 #include "settings/command_line.h"
 #include "settings/line_reader.h"
 #include "settings/relative_paths.h"
 #include "settings/settings_file.h"
-#include "settings/startup.h"
+#include "ui/main/main_window_logic.h"
 #include "ui/main/path_fields.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_dialog.h"
@@ -20,6 +18,9 @@
 #include "ui/replacements/editor_commands.h"
 #include "ui/replacements/list_commands.h"
 #include "ui/replacements/list_file.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
+#include "ui/session_settings.h"
 
 namespace qm {
 
@@ -29,10 +30,10 @@ constexpr const char* kTwelveBlanks = "            ";
 
 // Ends start-up: the settings file named on the command line is not usable.
 std::string endWith(Session& s, const std::string& text) {
-    s.Log_SET = true;
+    s.main.Log_SET = true;
     gLog(s, text);
     s.Beeindigd = true;
-    s.ReadingInitFile = false;
+    s.startUp.ReadingInitFile = false;
     return text;
 }
 
@@ -44,15 +45,15 @@ std::string because(const IoError& e) {
 // The named list into the editor's rows, applied as by the editor's OK; false
 // when the program ends because an unattended start could not read it.
 bool importNamedList(Session& s, std::string& ended) {
-    if (!Check_File(s.disk(), s.SubstitutieFile)) return true;
-    if (Status imported = ImportReplacementList(s, s.SubstitutieFile); !imported) {
+    if (!Check_File(s.disk(), s.editor.SubstitutieFile)) return true;
+    if (Status imported = ImportReplacementList(s, s.editor.SubstitutieFile); !imported) {
         // An unattended run never makes copies without the list it names.
-        if (s.CommandLine_SET) {
-            ended = endWith(s, "Substitutiebestand kan niet worden gelezen: " + s.SubstitutieFile +
-                                   because(imported.error()));
+        if (s.startUp.CommandLine_SET) {
+            ended = endWith(s, "Substitutiebestand kan niet worden gelezen: " +
+                                   s.editor.SubstitutieFile + because(imported.error()));
             return false;
         }
-        std::string text = kListNotRead + s.SubstitutieFile;
+        std::string text = kListNotRead + s.editor.SubstitutieFile;
         if (!imported.error().what.empty()) text += "\r\n" + imported.error().what;
         messageBox(s, text, Buttons::Ok, Icon::Critical);
     }
@@ -64,25 +65,25 @@ void appendExtensions(Session& s, const std::vector<ExtensionEntry>& entries) {
     bool captionGrew = false;
     for (const ExtensionEntry& e : entries) {
         if (e.marked) {
-            incrementCount(s.N_Extension_Selected);
-            s.lblExtensions += e.text;
+            incrementCount(s.lists.N_Extension_Selected);
+            s.main.lblExtensions += e.text;
             captionGrew = true;
         }
-        incrementCount(s.N_Extension_Total);
-        s.extensions.push_back(e);
+        incrementCount(s.lists.N_Extension_Total);
+        s.lists.extensions.push_back(e);
     }
-    if (captionGrew) s.view().setLabel(Label::Extensions, s.lblExtensions);
+    if (captionGrew) s.view().setLabel(Label::Extensions, s.main.lblExtensions);
 }
 
 }  // namespace
 
 std::string applyInitFile(Session& s, OptionsState& options) {
-    s.ReadingInitFile = true;
-    const std::string path = s.CommandLine_SET ? s.gInitFile : initFilePath(s);
+    s.startUp.ReadingInitFile = true;
+    const std::string path = s.startUp.CommandLine_SET ? s.startUp.gInitFile : initFilePath(s);
     SettingsRead read = ReadInitFile(s.disk(), path);
     if (!read.found) {
-        if (!s.CommandLine_SET) {
-            s.ReadingInitFile = false;
+        if (!s.startUp.CommandLine_SET) {
+            s.startUp.ReadingInitFile = false;
             return {};
         }
         const IoError& e = read.settings.error();
@@ -90,12 +91,12 @@ std::string applyInitFile(Session& s, OptionsState& options) {
             return endWith(s, "Initialisatiebestand bestaat niet: " + path);
         return endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path + because(e));
     }
-    if (s.CommandLine_SET) {
+    if (s.startUp.CommandLine_SET) {
         if (!read.settings) {
             return endWith(s, "Initialisatiebestand kan niet worden gelezen: " + path +
                                   because(read.settings.error()));
         }
-        s.InitFile_SET = true;
+        s.startUp.InitFile_SET = true;
     } else if (!read.settings && isLineTooLong(read.settings.error())) {
         messageBox(s,
                    path + "\r\n" + read.settings.error().what + "\r\nThe settings were not read.",
@@ -103,23 +104,23 @@ std::string applyInitFile(Session& s, OptionsState& options) {
     }
     // A file that can't be read reads as one without lines.
     Settings settings = read.settings ? std::move(*read.settings) : Settings();
-    if (s.CommandLine_SET)
+    if (s.startUp.CommandLine_SET)
         resolveRelativePaths(settings, settingsFileFolder(s.disk(), path, s.io.paths), s.io.paths);
 
     if (settings.source) setPathField(s, Field::Source, *settings.source);
     if (settings.target) setPathField(s, Field::Target, *settings.target);
-    if (settings.listFile) s.SubstitutieFile = *settings.listFile;
-    (void)s.chkLoggen.set(settings.logging);
+    if (settings.listFile) s.editor.SubstitutieFile = *settings.listFile;
+    (void)s.main.chkLoggen.set(settings.logging);
     chkLoggen_Click(s, options);
-    s.LogStatus = s.chkLoggen.checked() ? "Logging: enabled" : "Logging: disabled";
-    s.gSeparator = settings.separator;
-    s.gJoker = settings.joker;
+    s.main.LogStatus = s.main.chkLoggen.checked() ? "Logging: enabled" : "Logging: disabled";
+    s.lists.gSeparator = settings.separator;
+    s.lists.gJoker = settings.joker;
 
     if (std::string ended; !importNamedList(s, ended)) return ended;
     s.view().setLabel(Label::Files, kTwelveBlanks);
     appendExtensions(s, settings.extensions);
     updateListBoxCount(s, options);
-    s.ReadingInitFile = false;
+    s.startUp.ReadingInitFile = false;
     return {};
 }
 
@@ -128,8 +129,8 @@ StartupMode startUp(Session& s, OptionsState& options, const Environment& env,
                     std::string* endedBecause) {
     Read_LocalAppData(s, env);
     Read_CommonFilesLocation(s, env);
-    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
-    s.StartDelay = 0;
+    if (s.lists.gSeparator.empty()) s.lists.gSeparator.assign(1, '|');
+    s.startUp.StartDelay = 0;
     if (s.Beeindigd) return StartupMode::Ended;
     std::vector<std::string> problems =
         Parse_CommandLine(s, Split_CommandLine(commandLine), s.io.dataFolder);
@@ -141,17 +142,17 @@ StartupMode startUp(Session& s, OptionsState& options, const Environment& env,
         return StartupMode::Ended;
     }
     // The windows' first state.
-    s.controls.goEnabled = false;
-    if (s.chkLoggen.checked())
+    s.main.controls.goEnabled = false;
+    if (s.main.chkLoggen.checked())
         chkLoggen_Click(s, options);
     else
         options.chkLoggenTooltip = kLoggingDisabled;
     options.listVisible = false;
     txtExtensie_KeyDown(s, options, 1, 0);  // a key that is no command: the count and the heading
-    s.ProgressBar1.visible = false;
+    s.main.ProgressBar1.visible = false;
     showControls(s);
-    s.view().showProgress(s.ProgressBar1);
-    return s.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
+    s.view().showProgress(s.main.ProgressBar1);
+    return s.startUp.InitFile_SET ? StartupMode::Unattended : StartupMode::Interactive;
 }
 
 }  // namespace qm

@@ -7,8 +7,8 @@
 
 #include "platform/codepage.h"
 #include "platform/line_breaks.h"
-#include "run/session.h"
-#include "settings/startup.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm {
 namespace {
@@ -93,9 +93,10 @@ void TerminalView::drawProgress(bool force) {
     const int pct = span > 0 ? int((bar_.value - bar_.min) * 100 / span) : 0;
     std::string files = "0";
     std::string hits = "0";
-    if (session_ != nullptr) {
-        files = std::to_string(session_->N_Files_Done.value() + session_->N_Files_Skipped.value());
-        hits = std::to_string(session_->N_Hits.value());
+    if (session_ != nullptr && session_->run) {
+        const Run& r = *session_->run;
+        files = std::to_string(r.N_Files_Done.value() + r.N_Files_Skipped.value());
+        hits = std::to_string(r.N_Hits.value());
     }
     std::string line = std::to_string(pct) + "%  files " + files + "  hits " + hits + "  " +
                        shown(label(Label::Files));

@@ -1,12 +1,13 @@
 #include "run/failures.h"
 
 #include "platform/result.h"
+#include "run/file_work.h"
+#include "run/run.h"
 #include "run/run_log.h"
-#include "run/session.h"
 
 namespace qm {
 
-void recordFailure(Session& s, const std::string& path, const std::string& cause) {
+void recordFailure(Run& s, const std::string& path, const std::string& cause) {
     if (s.N_Failures < INT32_MAX) ++s.N_Failures;
     if (s.failures.size() < kFailuresKept) s.failures.push_back({path, cause});
     gLog(s, "ERROR " + path + ": " + cause);
@@ -16,7 +17,7 @@ std::string describe(const std::string& action, const IoError& error) {
     return error.what.empty() ? action : action + ": " + error.what;
 }
 
-std::string failureReport(const Session& s) {
+std::string failureReport(const Run& s) {
     if (s.N_Failures == 0) return {};
     std::string text =
         std::to_string(s.N_Failures) +
@@ -32,7 +33,7 @@ std::string failureReport(const Session& s) {
 
 namespace qm {
 
-void noteOtherNames(Session& s, const std::string& path, uint64_t others) {
+void noteOtherNames(Run& s, const std::string& path, uint64_t others) {
     const std::string text = std::to_string(others) +
                              (others == 1 ? " other name still holds" : " other names still hold") +
                              " the original bytes";
@@ -41,7 +42,7 @@ void noteOtherNames(Session& s, const std::string& path, uint64_t others) {
     gLog(s, "LINKS " + path + ": " + text);
 }
 
-std::string notesReport(const Session& s) {
+std::string notesReport(const Run& s) {
     if (s.N_Notes == 0) return {};
     std::string text = std::to_string(s.N_Notes) + (s.N_Notes == 1 ? " file has" : " files have") +
                        " other names (hard links) that were not transformed:";
@@ -49,6 +50,20 @@ std::string notesReport(const Session& s) {
     if (size_t(s.N_Notes) > s.notes.size())
         text += "\r\n... and " + std::to_string(s.N_Notes - int32_t(s.notes.size())) + " more";
     return text;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+void placeAndNote(Run& s, FileWork& w, const std::string& path, const std::string& target) {
+    const Status placed = placeWork(w);
+    if (!placed) {
+        const bool sourceChanged = placed.error().kind == IoError::Kind::Changed;
+        recordFailure(s, sourceChanged ? path : target, placed.error().what);
+        return;
+    }
+    if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
 }
 
 }  // namespace qm

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "run/captions.h"
-#include "run/session.h"
+#include "run/run.h"
 
 namespace qm {
 
-FileMonitor::FileMonitor(Session& s) : s_(s), pacer_(s.clock()), hitsBefore_(s.N_Hits) {}
+FileMonitor::FileMonitor(Run& s) : s_(s), pacer_(s.clock()), hitsBefore_(s.N_Hits) {}
 
 bool FileMonitor::check(uint64_t position, uint64_t hits) {
     s_.BytePos = int64_t(position);
-    if (!pacer_.due()) return s_.Beeindigd;
+    if (!pacer_.due()) return s_.stopped();
     return beat(position, hits);
 }
 
@@ -23,11 +23,11 @@ bool FileMonitor::beat(uint64_t position, uint64_t hits) {
         // The caption counts the hits before the latest one.
         Counter32 before = hitsBefore_;
         before.addEach(hits - 1);
-        s_.view().setLabel(Label::Percentage, hitsCaption(before.value(), s_.LogStatus));
+        s_.view().setLabel(Label::Percentage, hitsCaption(before.value(), s_.request.logStatus));
         shownHits_ = hits;
     }
     s_.view().yield();
-    return s_.Beeindigd;
+    return s_.stopped();
 }
 
 }  // namespace qm

@@ -9,17 +9,17 @@
 
 namespace qm {
 
-struct Session;
+struct Run;
 
 class FileMonitor : public ScanMonitor {
   public:
-    explicit FileMonitor(Session& s);
+    explicit FileMonitor(Run& s);
     bool check(uint64_t position, uint64_t hits) override;
     // One beat: the bar, the hit caption, a yield. True when the run is ending.
     bool beat(uint64_t position, uint64_t hits);
 
   private:
-    Session& s_;
+    Run& s_;
     Pacer pacer_;
     Counter32 hitsBefore_;
     uint64_t shownHits_ = 0;

@@ -11,9 +11,7 @@ namespace qm {
 namespace {
 
 void fail(FileWork& w, const std::string& action, const IoError& e) {
-    w.failed = true;
-    w.diskFull = e.kind == IoError::Kind::NoSpace;
-    w.cause = e.kind == IoError::Kind::Changed ? e.what : describe(action, e);
+    w.result = failureOf(action, e);
 }
 
 // Reads one open file from an offset on, for a chunk of the chunked scan:
@@ -141,12 +139,12 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
         case ScanStatus::Completed:
             break;
         case ScanStatus::Stopped:
-            w.stopped = true;
+            w.result = stopOutcome();
             return;
         case ScanStatus::ReadFailed:
             // A read that a stop interrupted is the stop, not a failure of the file.
             if (scan.error.kind == IoError::Kind::Interrupted) {
-                w.stopped = true;
+                w.result = stopOutcome();
                 return;
             }
             return fail(w, "cannot read", scan.error);
@@ -161,9 +159,17 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     w.hits = scan.hits;
 }
 
-Placed placeWork(FileWork& w) {
+IoError failureOf(const std::string& action, const IoError& e) {
+    // A change says it all; the others say what was being done.
+    if (e.kind == IoError::Kind::Changed) return e;
+    IoError out = e;
+    out.what = describe(action, e);
+    return out;
+}
+
+Status placeWork(FileWork& w) {
     std::unique_ptr<NewFile> out = std::move(w.output);
-    if (!out) return {"nothing to place"};
+    if (!out) return failureWith("nothing to place");
     const std::string& target = w.targetName.empty() ? w.name : w.targetName;
     Status placed;
     if (w.inPlace) {
@@ -174,8 +180,7 @@ Placed placeWork(FileWork& w) {
         placed = out->place(target);
     }
     if (placed) return {};
-    if (placed.error().kind == IoError::Kind::Changed) return {placed.error().what, true};
-    return {describe("cannot replace the target", placed.error())};
+    return failureOf("cannot replace the target", placed.error());
 }
 
 void discardWork(FileWork& w) {

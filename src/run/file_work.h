@@ -3,7 +3,7 @@
 // source transformed or copied into a new file in the target's folder, which
 // stays unplaced until the run's own thread makes the result visible (placing,
 // counters, captions, log) in walk order. The source is read once, through
-// one handle; it shows nothing and changes no session state.
+// one handle; it shows nothing and changes no state of the run.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,27 @@ namespace qm {
 class Engine;
 class ScanMonitor;
 class ThreadShare;
+
+// The outcome that means a stop, not a failure.
+inline bool isStop(const Status& s) {
+    return !s && s.error().kind == IoError::Kind::Interrupted;
+}
+// A failure: not ok and not a stop.
+inline bool isFailure(const Status& s) {
+    return !s && s.error().kind != IoError::Kind::Interrupted;
+}
+inline bool isDiskFull(const Status& s) {
+    return !s && s.error().kind == IoError::Kind::NoSpace;
+}
+// The stop as an outcome.
+inline IoError stopOutcome() {
+    return IoError{IoError::Kind::Interrupted, 0, "stopped"};
+}
+// A failure with the cause a user reads, keeping the kind of the error behind it.
+IoError failureOf(const std::string& action, const IoError& error);
+inline IoError failureWith(const std::string& cause) {
+    return IoError{IoError::Kind::Other, 0, cause};
+}
 
 struct FileWork {
     enum class Kind { Transform, Copy };
@@ -41,29 +62,26 @@ struct FileWork {
     std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded
     FileInfo read;                    // the file that was read, as it was opened
     uint64_t hits = 0;
-    bool stopped = false;  // the stop check said so; nothing is left behind
-    bool failed = false;   // cause says why; nothing is left behind
-    bool diskFull = false;
-    std::string cause;
+    // How it ended: ok, or the error with the cause a user reads in its what.
+    // A stop is the kind Interrupted; either way nothing is left behind.
+    Status result;
 
     // Progress, read by the run's thread while the work runs elsewhere.
     std::atomic<uint64_t> position{0};
     std::atomic<uint64_t> liveHits{0};
     std::atomic<bool> done{false};
 
-    bool succeeded() const { return !stopped && !failed; }
+    bool succeeded() const { return result.ok(); }
+    bool stopped() const { return isStop(result); }
 };
 
 // Does the work; monitor is asked between pieces (and may stop it).
 void performWork(const Engine& engine, FileWork& work, ScanMonitor& monitor);
 
 // Makes the output of a finished work the target entry, after checking that
-// the source is still the file that was read.
-struct Placed {
-    std::string cause;           // empty when it is in place
-    bool sourceChanged = false;  // the cause is the source's
-};
-Placed placeWork(FileWork& work);
+// the source is still the file that was read. The error's what is the cause a
+// user reads; its kind is Changed where the cause is the source's.
+Status placeWork(FileWork& work);
 
 // Drops the output of a work that will not be made visible.
 void discardWork(FileWork& work);

@@ -31,61 +31,48 @@ int decimalDigits(uint64_t v) {
     return d;
 }
 
-void showBar(Session& s) {
+void showBar(Run& s) {
     s.view().showProgress(s.ProgressBar1);
 }
 
-void setBarToTotal(Session& s) {
+void setBarToTotal(Run& s) {
     if (s.ProgressBar1.setValue(progressValue(s.Bytes_Total, s.Progress_Exponent))) showBar(s);
 }
 
-void showCounts(Session& s) {
+void showCounts(Run& s) {
     s.view().setLabel(Label::TotalFiles,
                       countsCaption(s.N_Files_Done.value(), s.N_Files_Skipped.value()));
-    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.LogStatus));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.request.logStatus));
 }
 
 // A full disk ends the run, after saying which file met it.
-void endOnFullDisk(Session& s, const std::string& path, const std::string& cause) {
+void endOnFullDisk(Run& s, const std::string& path, const std::string& cause) {
     recordFailure(s, path, cause);
     s.view().setLabel(Label::Files, path);
     messageBox(s, path + "\r\n" + cause, Buttons::Ok, Icon::Critical);
-    s.fatalCondition = true;
-    s.Beeindigd = true;
+    s.stopFatally();
 }
 
 enum class Step { Next, StopPass };
 
-// Makes the output of a finished work the target; a file with other names
-// is noted, since those names still hold the original bytes.
-void moveWorkIntoPlace(Session& s, FileWork& w, const std::string& path,
-                       const std::string& target) {
-    const Placed placed = placeWork(w);
-    if (!placed.cause.empty()) {
-        recordFailure(s, placed.sourceChanged ? path : target, placed.cause);
-        return;
-    }
-    if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
-}
-
 enum class Outcome { Done, Failed, End };
 
 // Waits for a file's work and takes its failure: a full disk or Exit ends the run.
-Outcome awaitOutcome(Session& s, Pipeline& pipe, FileWork& w, const std::string& path) {
+Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& path) {
     pipe.await(w);
-    if (w.stopped || s.Beeindigd) return Outcome::End;  // Exit came while it ran
-    if (!w.failed) return Outcome::Done;
-    if (w.diskFull) {
-        endOnFullDisk(s, path, w.cause);
+    if (w.stopped() || s.stopped()) return Outcome::End;  // Exit came while it ran
+    if (w.succeeded()) return Outcome::Done;
+    if (isDiskFull(w.result)) {
+        endOnFullDisk(s, path, w.result.error().what);
         return Outcome::End;
     }
-    recordFailure(s, path, w.cause);
+    recordFailure(s, path, w.result.error().what);
     return Outcome::Failed;
 }
 
 // A link or special file: counted as skipped, never opened.
-bool commitSkip(Session& s, const WalkStep& step) {
-    if (s.Beeindigd) return false;
+bool commitSkip(Run& s, const WalkStep& step) {
+    if (s.stopped()) return false;
     s.N_Files_Skipped.increment();
     if (s.Log_SET) gLog(s, "SKIP " + step.path);
     showCounts(s);
@@ -93,7 +80,7 @@ bool commitSkip(Session& s, const WalkStep& step) {
 }
 
 // A file whose extension is marked: transformed when admitted.
-bool commitAdmitted(Session& s, Pipeline& pipe, WalkStep& step) {
+bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
     s.N_Files_Done.increment();
     s.Hits_Per_File.set(0);
     if (step.admission == Admission::DeclinedCounted) countNameSkip(s, step.name);
@@ -105,21 +92,21 @@ bool commitAdmitted(Session& s, Pipeline& pipe, WalkStep& step) {
         if (o == Outcome::Done) {
             s.BytePos = int64_t(step.info.size);
             showFileTransformed(s, step.path, w.hits);
-            moveWorkIntoPlace(s, w, step.path, step.target);
+            placeAndNote(s, w, step.path, step.target);
         }
     }
-    if (s.Beeindigd) return false;
+    if (s.stopped()) return false;
     s.view().setLabel(Label::Files, step.path);
     s.view().yield();
     return true;
 }
 
 // Any other file: copied unchanged (in place, it is already where it belongs).
-bool commitOther(Session& s, Pipeline& pipe, WalkStep& step) {
+bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
     if (step.work) {
         const Outcome o = awaitOutcome(s, pipe, *step.work, step.path);
         if (o == Outcome::End) return false;
-        if (o == Outcome::Done) moveWorkIntoPlace(s, *step.work, step.path, step.target);
+        if (o == Outcome::Done) placeAndNote(s, *step.work, step.path, step.target);
     }
     s.N_Files_Skipped.increment();
     return true;
@@ -127,8 +114,8 @@ bool commitOther(Session& s, Pipeline& pipe, WalkStep& step) {
 
 // A file's visible part, in walk order: counters, captions, progress, log,
 // placing its output. False ends the run.
-bool commitFile(Session& s, Pipeline& pipe, WalkStep& step) {
-    if (s.Beeindigd) return false;
+bool commitFile(Run& s, Pipeline& pipe, WalkStep& step) {
+    if (s.stopped()) return false;
     s.Bytes_Done = s.Bytes_Total;
     s.Bytes_Total.add(int64_t(step.info.size));
     if (!step.topLevel) setBarToTotal(s);
@@ -139,7 +126,7 @@ bool commitFile(Session& s, Pipeline& pipe, WalkStep& step) {
     return true;
 }
 
-bool commit(Session& s, Pipeline& pipe, WalkStep& step) {
+bool commit(Run& s, Pipeline& pipe, WalkStep& step) {
     switch (step.kind) {
         case WalkStep::Kind::Failure:
             recordFailure(s, step.path, step.cause);
@@ -165,7 +152,7 @@ void abandon(FolderRun& run) {
 }
 
 // Commits the oldest step; on false the run ends and every step left is dropped.
-bool commitFront(Session& s, FolderRun& run) {
+bool commitFront(Run& s, FolderRun& run) {
     WalkStep step = std::move(run.pending.front());
     run.pending.pop_front();
     const bool ok = commit(s, run.pipe, step);
@@ -186,7 +173,7 @@ bool commitFront(Session& s, FolderRun& run) {
 
 // Hands a step on: its work starts (on a worker where that pays), and the
 // oldest steps are committed while more wait than the pipeline's window.
-Step submit(Session& s, FolderRun& run, WalkStep step) {
+Step submit(Run& s, FolderRun& run, WalkStep step) {
     if (step.work) run.pipe.start(*step.work);
     run.pending.push_back(std::move(step));
     while (run.pending.size() > run.pipe.window())
@@ -195,7 +182,7 @@ Step submit(Session& s, FolderRun& run, WalkStep step) {
 }
 
 // A failure the walk meets, made visible in walk order.
-Step reportInOrder(Session& s, FolderRun& run, std::string path, std::string cause) {
+Step reportInOrder(Run& s, FolderRun& run, std::string path, std::string cause) {
     WalkStep step;
     step.kind = WalkStep::Kind::Failure;
     step.path = std::move(path);
@@ -222,21 +209,21 @@ std::unique_ptr<FileWork> workFor(const FolderRun& run, const WalkStep& step,
 }
 
 // One file of a level; levelTarget is the level's target folder.
-Step handleFile(Session& s, FolderRun& run, const std::string& folder,
+Step handleFile(Run& s, FolderRun& run, const std::string& folder,
                 const std::shared_ptr<Folder>& sourceDir, const DirEntry& entry,
                 const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
                 bool topLevel) {
-    if (s.Beeindigd) return Step::StopPass;
+    if (s.stopped()) return Step::StopPass;
     WalkStep step;
-    step.path = joinPath(folder, entry.name, s.io.paths);
+    step.path = joinPath(folder, entry.name, s.place.paths);
     if (entry.kind != FileKind::File) {  // links and special files are never opened
         step.kind = WalkStep::Kind::Skip;
         return submit(s, run, std::move(step));
     }
     step.name = entry.name;
     step.topLevel = topLevel;
-    step.admitted = extensionAdmitted(s.extensions, entry.name);
-    step.target = joinPath(levelTarget, entry.name, s.io.paths);
+    step.admitted = extensionAdmitted(s.request.extensions, entry.name);
+    step.target = joinPath(levelTarget, entry.name, s.place.paths);
     if (!topLevel) step.target = Normaliseer(s, step.target);
     step.info = sourceDir->statAt(entry.name);
     step.admission =
@@ -246,7 +233,7 @@ Step handleFile(Session& s, FolderRun& run, const std::string& folder,
 }
 
 // The files of one listed folder, in listing order.
-Step handleFiles(Session& s, FolderRun& run, const std::string& folder,
+Step handleFiles(Run& s, FolderRun& run, const std::string& folder,
                  const std::shared_ptr<Folder>& sourceDir, const std::vector<DirEntry>& entries,
                  const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
                  bool topLevel) {
@@ -299,8 +286,7 @@ struct Level {
     bool targetWordy = false;
 };
 
-void walkLevel(Session& s, FolderRun& run, const Level& level,
-               const std::vector<DirEntry>& entries);
+void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<DirEntry>& entries);
 
 }  // namespace
 
@@ -311,7 +297,7 @@ bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::st
     return false;
 }
 
-void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& source) {
+void setUpProgressRange(Run& s, Folder& sourceRoot, const std::string& source) {
     s.ProgressBar1.setMin(0);
     auto size = folderSize(sourceRoot);
     uint64_t T = 0;
@@ -324,8 +310,7 @@ void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& sourc
         T = *used;
         if (decimalDigits(T) - 4 < 0) {
             messageBox(s, "Errors occurred.\r\nProgramm will be terminated.", Buttons::Ok);
-            s.fatalCondition = true;
-            s.Beeindigd = true;
+            s.stopFatally();
             return;
         }
     } else {
@@ -336,14 +321,13 @@ void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& sourc
     showBar(s);
 }
 
-void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
-                   const std::string& target) {
+void ScanTopFolder(Run& s, FolderRun& run, const std::string& source, const std::string& target) {
     s.ProgressBar1.visible = true;
     s.ProgressBar1.setValue(0);
     showBar(s);
     if (!s.ProgressRange_SET) {
         setUpProgressRange(s, *run.sourceRoot, source);
-        if (s.Beeindigd) return;
+        if (s.stopped()) return;
         s.ProgressRange_SET = true;
     }
     s.view().yield();
@@ -363,17 +347,16 @@ FolderRun::~FolderRun() {
     abandon(*this);
 }
 
-bool FinishWalk(Session& s, FolderRun& run) {
+bool FinishWalk(Run& s, FolderRun& run) {
     while (!run.pending.empty())
         if (!commitFront(s, run)) return false;
     return true;
 }
 
-void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
-                    const std::string& target) {
-    if (s.Beeindigd) return;
-    const std::string src = CollapseBackslashes(source, s.io.paths);
-    const std::string tgt = CollapseBackslashes(target, s.io.paths);
+void ScanSubFolders(Run& s, FolderRun& run, const std::string& source, const std::string& target) {
+    if (s.stopped()) return;
+    const std::string src = CollapseBackslashes(source, s.place.paths);
+    const std::string tgt = CollapseBackslashes(target, s.place.paths);
     if (!run.sourceListing) {
         auto listed = run.sourceRoot->list();
         if (!listed) return;
@@ -441,14 +424,13 @@ Subfolder openSubfolder(FolderRun& run, const Level& level, const std::string& n
     return sub;
 }
 
-void walkLevel(Session& s, FolderRun& run, const Level& level,
-               const std::vector<DirEntry>& entries) {
+void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<DirEntry>& entries) {
     for (const DirEntry& x : entries) {
         if (x.kind != FileKind::Folder) continue;
         s.view().yield();
-        if (s.Beeindigd) return;
-        const std::string xPath = joinPath(level.source, x.name, s.io.paths);
-        const std::string xTarget = Normaliseer(s, joinPath(level.target, x.name, s.io.paths));
+        if (s.stopped()) return;
+        const std::string xPath = joinPath(level.source, x.name, s.place.paths);
+        const std::string xTarget = Normaliseer(s, joinPath(level.target, x.name, s.place.paths));
         if (xTarget.empty()) return;
         Subfolder sub = openSubfolder(run, level, x.name, xPath, xTarget);
         if (sub.skip) continue;
@@ -460,14 +442,14 @@ void walkLevel(Session& s, FolderRun& run, const Level& level,
             Step::StopPass)
             return;
         level.ancestors.push_back(sub.id);
-        const std::string below = CollapseBackslashes(xPath, s.io.paths);
-        const std::string belowTarget = CollapseBackslashes(xTarget, s.io.paths);
+        const std::string below = CollapseBackslashes(xPath, s.place.paths);
+        const std::string belowTarget = CollapseBackslashes(xTarget, s.place.paths);
         walkLevel(s, run,
                   Level{below, belowTarget, sub.source, sub.target, level.ancestors,
                         holdsSystemWord(belowTarget)},
                   sub.entries);
         level.ancestors.pop_back();
-        if (s.Beeindigd) return;
+        if (s.stopped()) return;
     }
 }
 

@@ -13,8 +13,8 @@
 
 #include "platform/disk.h"
 #include "run/file_work.h"
+#include "run/run.h"
 #include "run/scan_file.h"
-#include "run/session.h"
 
 namespace qm {
 
@@ -57,15 +57,13 @@ bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::st
 
 // Progress_Exponent and the bar's range from the source folder's size; may set
 // Beeindigd after "Errors occurred." when no size can be found.
-void setUpProgressRange(Session& s, Folder& sourceRoot, const std::string& source);
+void setUpProgressRange(Run& s, Folder& sourceRoot, const std::string& source);
 
 // The files directly in the source folder; sets up the range once per run.
-void ScanTopFolder(Session& s, FolderRun& run, const std::string& source,
-                   const std::string& target);
+void ScanTopFolder(Run& s, FolderRun& run, const std::string& source, const std::string& target);
 // The subfolders, depth first.
-void ScanSubFolders(Session& s, FolderRun& run, const std::string& source,
-                    const std::string& target);
+void ScanSubFolders(Run& s, FolderRun& run, const std::string& source, const std::string& target);
 // Commits every step left; false when the run stopped on the way.
-bool FinishWalk(Session& s, FolderRun& run);
+bool FinishWalk(Run& s, FolderRun& run);
 
 }  // namespace qm

@@ -1,21 +1,24 @@
 #include "run/messages.h"
 
 #include "platform/line_breaks.h"
+#include "run/run.h"
 #include "run/run_log.h"
-#include "run/session.h"
 
 namespace qm {
 
-bool unattended(const Session& s) {
-    return s.CommandLine_SET || s.InitFile_SET;
+Answer showMessage(RunView& view, bool unattended, const std::function<void(std::string_view)>& log,
+                   const std::string& text, Buttons buttons, Icon icon) {
+    if (!unattended) return view.ask(text, buttons, icon);
+    // One log line: the box's line breaks become blanks.
+    log(replaceCrLf(text, " "));
+    view.notice(text);
+    return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
 }
 
-Answer messageBox(Session& s, const std::string& text, Buttons buttons, Icon icon) {
-    if (!unattended(s)) return s.view().ask(text, buttons, icon);
-    // One log line: the box's line breaks become blanks.
-    gLog(s, replaceCrLf(text, " "));
-    s.view().notice(text);
-    return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+Answer messageBox(Run& s, const std::string& text, Buttons buttons, Icon icon) {
+    return showMessage(
+        s.view(), s.request.unattended, [&s](std::string_view line) { gLog(s, line); }, text,
+        buttons, icon);
 }
 
 }  // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 // Decides when long work yields and refreshes what the user sees: about every
-// 15 ms of work, measured on the session's clock, never per byte.
+// 15 ms of work, measured on the run's clock, never per byte.
 #include <cstdint>
 
 namespace qm {

@@ -1,7 +1,7 @@
 #include "run/path_helpers.h"
 
 #include "platform/disk.h"
-#include "run/session.h"
+#include "run/run.h"
 
 namespace qm {
 
@@ -17,8 +17,8 @@ std::string Normaliseer(std::string_view path, PathStyle style, bool beeindigd) 
     return std::string(path);
 }
 
-std::string Normaliseer(const Session& s, std::string_view path) {
-    return Normaliseer(path, s.io.paths, s.Beeindigd);
+std::string Normaliseer(const Run& s, std::string_view path) {
+    return Normaliseer(path, s.place.paths, s.stopped());
 }
 
 std::string GetExtensie(std::string_view text) {

@@ -8,12 +8,12 @@
 namespace qm {
 
 class Disk;
-struct Session;
+struct Run;
 
 // Repairs the doubled separator after a root: Windows 'C:\\x' -> 'C:\x' (the
 // fourth character, whatever it follows); POSIX '//x' -> '/x'. Empty while ending.
 std::string Normaliseer(std::string_view path, PathStyle style, bool beeindigd);
-std::string Normaliseer(const Session& s, std::string_view path);
+std::string Normaliseer(const Run& s, std::string_view path);
 
 // The text after the first "." of a name, or empty.
 std::string GetExtensie(std::string_view text);

@@ -5,7 +5,7 @@
 
 #include "platform/stop_signal.h"
 #include "run/file_monitor.h"
-#include "run/session.h"
+#include "run/run.h"
 
 namespace qm {
 namespace {
@@ -32,7 +32,7 @@ class WorkerMonitor : public ScanMonitor {
 
 }  // namespace
 
-Pipeline::Pipeline(Session& s, const Engine& engine, int threads)
+Pipeline::Pipeline(Run& s, const Engine& engine, int threads)
     : s_(s), engine_(engine), threads_(std::max(1, threads)), share_(threads - 1) {
     if (threads <= 1) return;
     window_ = size_t(threads) * 4;
@@ -90,7 +90,7 @@ void Pipeline::stop() {
     // Works not begun are dropped; the others stop at their next check.
     std::lock_guard<std::mutex> lock(mutex_);
     for (FileWork* w : queue_) {
-        w->stopped = true;
+        w->result = stopOutcome();
         w->done.store(true);
     }
     queue_.clear();
@@ -115,7 +115,7 @@ void Pipeline::workerLoop() {
             queue_.pop_front();
         }
         if (stop_.load()) {
-            w->stopped = true;
+            w->result = stopOutcome();
         } else {
             WorkerMonitor monitor(*w, stop_);
             performWork(engine_, *w, monitor);

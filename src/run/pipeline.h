@@ -18,12 +18,12 @@
 
 namespace qm {
 
-struct Session;
+struct Run;
 class Engine;
 
 class Pipeline {
   public:
-    Pipeline(Session& s, const Engine& engine, int threads);
+    Pipeline(Run& s, const Engine& engine, int threads);
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -45,7 +45,7 @@ class Pipeline {
     void workerLoop();
     bool pooled() const { return threads_ > 1; }
 
-    Session& s_;
+    Run& s_;
     const Engine& engine_;
     size_t window_ = 0;
     int threads_ = 1;

@@ -1,11 +1,16 @@
 #pragma once
-// OK arms a run; Go checks the source and target and makes the run: one file,
-// or the two folder passes; then it shows and logs the statistics.
+// The run's steps between the window's questions: one file, or the two folder
+// passes, and the reports at the end.
+#include <memory>
 #include <string>
+
+#include "platform/path_style.h"
 
 namespace qm {
 
-struct Session;
+class Disk;
+class Folder;
+struct Run;
 
 enum class RunOutcome {
     Completed,
@@ -14,15 +19,29 @@ enum class RunOutcome {
     SourceRefused,          // on a pseudo file system (proc, sysfs, ...), whose reads may block
     TargetDeclined,         // the user chose not to create the target
     TargetNotCreated,       // missing, empty, or could not be created
-    Ended,                  // Exit, or a fatal condition (Session::fatalCondition)
+    Ended,                  // Exit, or a fatal condition (Run::fatalCondition)
 };
 
-// OK's steps before the settings are saved: StartTime, Go armed, OK and fields disabled.
-void armRun(Session& s);
-
-RunOutcome cmdGo_Click(Session& s);
-
 // Creates path and every missing folder above it; path on success, "" on failure.
-std::string Create_FolderChain(Session& s, const std::string& path);
+std::string Create_FolderChain(Disk& disk, PathStyle paths, const std::string& path);
+
+// Go's first steps on the run: the counters start at zero (a new run), the
+// log's date line.
+void startRunLog(Run& r);
+
+// The text of the refusal of a source on a pseudo file system.
+std::string refusalText(const std::string& source, const std::string& fileSystem);
+
+// The two passes over the opened roots; false when the run stopped on the way.
+bool walkRoots(Run& r, std::unique_ptr<Folder> sourceRoot, std::unique_ptr<Folder> targetRoot);
+
+// The end of a folder run: the time, the hits, the bar and the log's summary.
+void showFolderRunEnd(Run& r, const std::string& time);
+
+// The failures' and the notes' boxes, when there are any.
+void reportFailures(Run& r);
+void reportNotes(Run& r);
+
+RunOutcome outcomeOfRun(const Run& r);
 
 }  // namespace qm

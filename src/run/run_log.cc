@@ -3,29 +3,33 @@
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "run/path_helpers.h"
-#include "run/session.h"
+#include "run/run.h"
 
 namespace qm {
 
-std::string logFilePath(const Session& s) {
-    const std::string& folder = s.io.logFolder.empty() ? s.io.dataFolder : s.io.logFolder;
-    return joinPath(folder, "Quillmask.log", s.io.paths);
+std::string logFilePath(const RunPlace& place) {
+    const std::string& folder = place.logFolder.empty() ? place.dataFolder : place.logFolder;
+    return joinPath(folder, "Quillmask.log", place.paths);
 }
 
-void gLog(Session& s, std::string_view text) {
-    if (!s.Log_SET) return;
-    const std::string path = Normaliseer(s, logFilePath(s));
+void appendLogLine(Disk& disk, Clock& clock, const std::string& path, std::string_view text) {
     if (path.empty()) return;  // ending: the line is lost
     std::string line;
     if (!text.empty()) {
         line.reserve(text.size() + 16);
         line += '"';
-        line += s.clock().timeText(s.clock().localNow());
+        line += clock.timeText(clock.localNow());
         line += ' ';
         line += text;
         line += "\"\r\n";
     }
-    (void)s.disk().appendToFile(path, line);  // a lost line is not reported
+    (void)disk.appendToFile(path, line);  // a lost line is not reported
+}
+
+void gLog(Run& s, std::string_view text) {
+    if (!s.Log_SET) return;
+    appendLogLine(s.disk(), s.clock(),
+                  Normaliseer(logFilePath(s.place), s.place.paths, s.stopped()), text);
 }
 
 }  // namespace qm

@@ -7,8 +7,8 @@
 #include "run/failures.h"
 #include "run/file_monitor.h"
 #include "run/path_helpers.h"
+#include "run/run.h"
 #include "run/run_log.h"
-#include "run/session.h"
 
 namespace qm {
 namespace {
@@ -19,77 +19,70 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-Admission decideAdmission(const Session& s, const std::string& FileName,
-                          const std::string& FolderPath, const FileInfo& info) {
+Admission decideAdmission(const Run& s, const std::string& FileName, const std::string& FolderPath,
+                          const FileInfo& info) {
     const std::string ext = GetExtensie(FileName);
     const int64_t n = int64_t(FileName.size()) - int64_t(ext.size()) - 1;
     if (n == 9 && FileName.compare(0, 9, "Quillmask") == 0) return Admission::Declined;
-    if (FileName == s.io.programName + ".exe") return Admission::Declined;
+    if (FileName == s.place.programName + ".exe") return Admission::Declined;
     const std::string folder = toUpperAscii(FolderPath);
     for (const char* word : {"RECYCLED", "RECYCLER", "SYSTEM VOLUME INFORMATION", "_RESTORE"})
         if (folder.find(word) != std::string::npos) return Admission::Declined;
-    if (info.mtime >= s.StartTime) return Admission::Declined;
+    if (info.mtime >= s.request.armedAt) return Admission::Declined;
     if (endsWith(FileName, "cle")) return Admission::DeclinedCounted;
     return Admission::Admitted;
 }
 
-void countNameSkip(Session& s, const std::string& FileName) {
+void countNameSkip(Run& s, const std::string& FileName) {
     if (s.Log_SET) gLog(s, "SKIP " + FileName);
     s.N_Files_Skipped.increment();
 }
 
-Admission admitFile(Session& s, const std::string& FileName, const std::string& FolderPath,
+Admission admitFile(Run& s, const std::string& FileName, const std::string& FolderPath,
                     const FileInfo& info) {
     const Admission a = decideAdmission(s, FileName, FolderPath, info);
     if (a == Admission::DeclinedCounted) countNameSkip(s, FileName);
     return a;
 }
 
-bool showFileStarting(Session& s, const std::string& path) {
+bool showFileStarting(Run& s, const std::string& path) {
     s.view().setLabel(Label::Files, path);
     s.view().yield();
-    return !s.Beeindigd;
+    return !s.stopped();
 }
 
-void showFileTransformed(Session& s, const std::string& path, uint64_t hits) {
+void showFileTransformed(Run& s, const std::string& path, uint64_t hits) {
     s.Hits_Per_File.addEach(hits);
     s.N_Hits.addEach(hits);
     s.view().setLabel(Label::TotalFiles,
                       countsCaption(s.N_Files_Done.value(), s.N_Files_Skipped.value(), "Sipped"));
-    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.LogStatus));
+    s.view().setLabel(Label::Percentage, hitsCaption(s.N_Hits.value(), s.request.logStatus));
     gLog(s, path + "  ----  Hits: " + std::to_string(s.Hits_Per_File.value()));
     s.view().yield();
 }
 
-ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& FileName,
+ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileName,
                         const std::string& FolderPath, const std::string& outputFolder,
                         bool inPlace) {
     ScanFileResult res;
-    res.path = Normaliseer(s, joinPath(FolderPath, FileName, s.io.paths));
-    if (res.path.empty()) {
-        res.outcome = ScanOutcome::Stopped;
-        return res;
-    }
-    auto failed = [&res](const std::string& cause) {
-        res.outcome = ScanOutcome::Failed;
-        res.cause = cause;
+    res.path = Normaliseer(s, joinPath(FolderPath, FileName, s.place.paths));
+    auto ended = [&res](IoError e) {
+        res.result = std::move(e);
         return std::move(res);
     };
+    if (res.path.empty()) return ended(stopOutcome());
     auto folder = s.disk().openFolder(FolderPath);
-    if (!folder) return failed(describe("cannot read", folder.error()));
+    if (!folder) return ended(failureOf("cannot read", folder.error()));
     const FileInfo info = (*folder)->statAt(FileName);
     if (info.kind != FileKind::File) {
-        return failed(info.kind == FileKind::Missing ? "cannot read: No such file"
-                                                     : "cannot read: not a plain file");
+        return ended(failureWith(info.kind == FileKind::Missing ? "cannot read: No such file"
+                                                                : "cannot read: not a plain file"));
     }
     if (admitFile(s, FileName, FolderPath, info) != Admission::Admitted) return res;
 
-    if (!showFileStarting(s, res.path)) {
-        res.outcome = ScanOutcome::Stopped;
-        return res;
-    }
+    if (!showFileStarting(s, res.path)) return ended(stopOutcome());
     auto output = s.disk().openFolder(outputFolder);
-    if (!output) return failed(describe("cannot write", output.error()));
+    if (!output) return ended(failureOf("cannot write", output.error()));
     auto work = std::make_unique<FileWork>();
     work->kind = FileWork::Kind::Transform;
     work->sourceFolder = std::move(*folder);
@@ -98,20 +91,12 @@ ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& Fil
     work->info = info;
     work->targetFolder = std::move(*output);
     work->inPlace = inPlace;
-    work->threads = s.workerThreads;
+    work->threads = s.request.threads;
     FileMonitor monitor(s);
     performWork(engine, *work, monitor);
-    if (work->stopped) {
-        res.outcome = ScanOutcome::Stopped;
-        return res;
-    }
-    if (work->failed) {
-        res.diskFull = work->diskFull;
-        return failed(work->cause);
-    }
+    if (!work->succeeded()) return ended(work->result.error());
     s.BytePos = int64_t(info.size);
     showFileTransformed(s, res.path, work->hits);
-    res.outcome = ScanOutcome::Transformed;
     res.work = std::move(work);
     return res;
 }

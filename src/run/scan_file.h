@@ -12,26 +12,26 @@
 
 namespace qm {
 
-struct Session;
+struct Run;
 class Engine;
 
 enum class Admission { Admitted, Declined, DeclinedCounted };
 
 // The admission rules: own name, own executable, system folders, changed since
 // the run was armed, names ending "cle". Decides only.
-Admission decideAdmission(const Session& s, const std::string& FileName,
-                          const std::string& FolderPath, const FileInfo& info);
+Admission decideAdmission(const Run& s, const std::string& FileName, const std::string& FolderPath,
+                          const FileInfo& info);
 // A name ending "cle": logged "SKIP " and counted as skipped.
-void countNameSkip(Session& s, const std::string& FileName);
+void countNameSkip(Run& s, const std::string& FileName);
 // Decides, and counts a name skip.
-Admission admitFile(Session& s, const std::string& FileName, const std::string& FolderPath,
+Admission admitFile(Run& s, const std::string& FileName, const std::string& FolderPath,
                     const FileInfo& info);
 
 // The visible steps around the bytes of an admitted file: before, the file's
 // path in lblFiles and a yield (false when the run is ending); after, the hit
 // counters, the closing captions, the log line and a yield.
-bool showFileStarting(Session& s, const std::string& path);
-void showFileTransformed(Session& s, const std::string& path, uint64_t hits);
+bool showFileStarting(Run& s, const std::string& path);
+void showFileTransformed(Run& s, const std::string& path, uint64_t hits);
 
 enum class ScanOutcome {
     Transformed,  // tempPath holds the whole output, closed
@@ -40,16 +40,21 @@ enum class ScanOutcome {
     Failed,       // cause says why; output removed
 };
 
+// ok with a work (Transformed: placeWork() puts it in place) or without one
+// (Declined), a stop (Stopped) or a failure (Failed), its cause in the error.
 struct ScanFileResult {
-    ScanOutcome outcome = ScanOutcome::Declined;
-    std::string path;                // the source file's full path
-    std::unique_ptr<FileWork> work;  // for Transformed: placeWork() puts it in place
-    std::string cause;               // for Failed
-    bool diskFull = false;
+    std::string path;  // the source file's full path
+    Status result;
+    std::unique_ptr<FileWork> work;
+    ScanOutcome outcome() const {
+        if (isStop(result)) return ScanOutcome::Stopped;
+        if (!result) return ScanOutcome::Failed;
+        return work ? ScanOutcome::Transformed : ScanOutcome::Declined;
+    }
 };
 
 // inPlace: the output is to take the source's own place (see FileWork).
-ScanFileResult ScanFile(Session& s, const Engine& engine, const std::string& FileName,
+ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileName,
                         const std::string& FolderPath, const std::string& outputFolder,
                         bool inPlace = false);
 

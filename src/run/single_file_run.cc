@@ -6,9 +6,9 @@
 #include "run/failures.h"
 #include "run/file_work.h"
 #include "run/path_helpers.h"
+#include "run/run.h"
 #include "run/run_log.h"
 #include "run/scan_file.h"
-#include "run/session.h"
 
 namespace qm {
 
@@ -28,9 +28,9 @@ std::string fileNameOf(const std::string& path, char separator) {
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
+void ScanSingleFile(Run& s, const Engine& engine, const std::string& source,
                     const std::string& target) {
-    const char sep = s.io.paths.separator;
+    const char sep = s.place.paths.separator;
     const int64_t start = s.clock().runTimeNanos();
     s.ProgressBar1.visible = true;
     s.ProgressBar1.setValue(0);
@@ -47,11 +47,11 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
     const std::string name = fileNameOf(file, sep);
 
     s.view().yield();
-    if (s.Beeindigd) return;
+    if (s.stopped()) return;
 
     s.Bytes_Done = s.Bytes_Total;
     s.Bytes_Total.add(int64_t(info.size));
-    gLog(s, joinPath(folder, name, s.io.paths));
+    gLog(s, joinPath(folder, name, s.place.paths));
 
     s.Hits_Per_File.set(0);
     std::string targetFolder = parentFolderName(target, sep);
@@ -60,14 +60,11 @@ void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
     const FileInfo there = s.disk().stat(target);
     const bool inPlace = there.kind == FileKind::File && there.id.known() && there.id == info.id;
     ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder, inPlace);
-    if (r.outcome == ScanOutcome::Transformed) {
+    if (r.outcome() == ScanOutcome::Transformed) {
         r.work->targetName = fileNameOf(target, sep);
-        if (const Placed placed = placeWork(*r.work); !placed.cause.empty())
-            recordFailure(s, placed.sourceChanged ? r.path : target, placed.cause);
-        else if (r.work->read.links > 1)
-            noteOtherNames(s, r.path, r.work->read.links - 1);
-    } else if (r.outcome == ScanOutcome::Failed) {
-        recordFailure(s, r.path.empty() ? source : r.path, r.cause);
+        placeAndNote(s, *r.work, r.path, target);
+    } else if (r.outcome() == ScanOutcome::Failed) {
+        recordFailure(s, r.path.empty() ? source : r.path, r.result.error().what);
     }
     s.N_Files_Done.set(1);
 

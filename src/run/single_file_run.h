@@ -4,10 +4,10 @@
 
 namespace qm {
 
-struct Session;
+struct Run;
 class Engine;
 
-void ScanSingleFile(Session& s, const Engine& engine, const std::string& source,
+void ScanSingleFile(Run& s, const Engine& engine, const std::string& source,
                     const std::string& target);
 
 // The folder part of a path, as the file system would name the parent ("" for

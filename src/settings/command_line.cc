@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "run/path_helpers.h"
-#include "run/session.h"
 
 namespace qm {
 
@@ -71,9 +70,10 @@ std::vector<std::string> Split_CommandLine(std::string_view text) {
     return pieces;
 }
 
-std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::string>& pieces,
-                                           const std::string& programFolder) {
-    std::vector<std::string> problems;
+CommandLine readCommandLine(Disk& disk, PathStyle style, const std::vector<std::string>& pieces,
+                            const std::string& programFolder) {
+    CommandLine out;
+    std::vector<std::string>& problems = out.problems;
     for (const std::string& piece : pieces) {
         const bool isIf = isSwitch(piece, "if");
         if (!isIf && !isSwitch(piece, "dy")) continue;
@@ -87,15 +87,16 @@ std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::st
                 problems.push_back("-if needs the name of a settings file");
                 continue;
             }
-            s.CommandLine_SET = true;
-            s.gInitFile = Resolve_InitFile(s.disk(), programFolder, value, s.io.paths);
-        } else if (!parseDelay(value, &s.StartDelay)) {
+            out.initFile = Resolve_InitFile(disk, programFolder, value, style);
+        } else if (int16_t delay = 0; parseDelay(value, &delay)) {
+            out.startDelay = delay;
+        } else {
             problems.push_back(
                 "-dy needs a whole number of milliseconds from -32768 to 32767, not '" + value +
                 "'");
         }
     }
-    return problems;
+    return out;
 }
 
 std::string Resolve_InitFile(Disk& disk, const std::string& folder, const std::string& name,

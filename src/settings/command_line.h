@@ -1,6 +1,8 @@
 #pragma once
 // The program's command line: "-if" names a settings file (an unattended run),
 // "-dy" a start delay in milliseconds. Everything else on it is ignored.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +12,6 @@
 namespace qm {
 
 class Disk;
-struct Session;
 
 // Cuts the command-line text (everything after the program's name, untrimmed)
 // at every " -". Index 0 is the text before the first " -" (the whole text when
@@ -21,19 +22,23 @@ std::vector<std::string> Split_CommandLine(std::string_view text);
 // Reads the pieces in order; the last occurrence of a switch wins. Switches are
 // case-sensitive. A piece beginning "-if" or "if" names the settings file: the
 // rest after its first "if" and the blank after it, further blanks kept.
-// CommandLine_SET becomes true and gInitFile what Resolve_InitFile gives. A
-// piece beginning "-dy" or "dy" sets StartDelay from the rest after its first
-// "dy" and the blank after it. (A "-" after a blank starts a new piece, so a
+// The settings file is what Resolve_InitFile gives. A piece beginning "-dy" or
+// "dy" gives the start delay from the rest after its first "dy" and the blank
+// after it. (A "-" after a blank starts a new piece, so a
 // negative delay can't be given after a blank.)
 //
-// A switch with nothing usable after it changes nothing: "-if" without a name
-// leaves CommandLine_SET and gInitFile as they were; a "-dy" value that is not
-// a whole number from -32768 to 32767 (blanks around it allowed) leaves
-// StartDelay as it was; and a switch not followed by a blank ("-dy500",
-// "-iffy") is taken as neither. Each such piece adds one line to the result,
-// so that a front can show its usage; the window ignores them. Empty: all well.
-std::vector<std::string> Parse_CommandLine(Session& s, const std::vector<std::string>& pieces,
-                                           const std::string& programFolder);
+// A switch with nothing usable after it gives nothing: "-if" without a name,
+// a "-dy" value that is not a whole number from -32768 to 32767 (blanks around
+// it allowed), and a switch not followed by a blank ("-dy500", "-iffy"). Each
+// such piece adds one line to problems, so that a front can show its usage;
+// the window ignores them. Empty: all well.
+struct CommandLine {
+    std::optional<std::string> initFile;
+    std::optional<int16_t> startDelay;
+    std::vector<std::string> problems;
+};
+CommandLine readCommandLine(Disk& disk, PathStyle style, const std::vector<std::string>& pieces,
+                            const std::string& programFolder);
 
 // The settings file for a name given with "-if": folder + separator + name when
 // such a file exists, else the name as given. An absolute name (and any name

@@ -127,22 +127,6 @@ SettingsRead ReadInitFile(Disk& disk, const std::string& path) {
     return out;
 }
 
-std::string initFilePath(const Session& s) {
-    return Normaliseer(joinPath(s.io.dataFolder, "Init.dat", s.io.paths), s.io.paths, false);
-}
-
-Settings currentSettings(const Session& s) {
-    Settings out;
-    out.source = s.sourcePath;
-    out.target = s.targetPath;
-    out.listFile = s.SubstitutieFile;
-    out.logging = s.chkLoggen.value();
-    out.separator = s.gSeparator;
-    out.joker = s.gJoker;
-    out.extensions = s.extensions;
-    return out;
-}
-
 Status WriteInitFile(Disk& disk, const std::string& path, const Settings& settings) {
     std::string out;
     size_t lineCount = 0;
@@ -165,12 +149,6 @@ Status WriteInitFile(Disk& disk, const std::string& path, const Settings& settin
     // A file the reader would refuse is not written: the old one stays.
     if (!refused) return refused;
     return replaceFileContents(disk, path, out);
-}
-
-Status WriteInitFile(Session& s) {
-    if (s.gSeparator.empty()) s.gSeparator.assign(1, '|');
-    if (s.Beeindigd) return {};
-    return WriteInitFile(s.disk(), initFilePath(s), currentSettings(s));
 }
 
 }  // namespace qm

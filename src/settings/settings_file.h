@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "run/session.h"
+#include "run/run.h"
 
 namespace qm {
 
@@ -63,22 +63,9 @@ struct SettingsRead {
 
 SettingsRead ReadInitFile(Disk& disk, const std::string& path);
 
-// The data folder's Init.dat: the one file the writer writes and the reader
-// reads when the command line named none.
-std::string initFilePath(const Session& s);
-
-// The settings the session holds: the path fields, SubstitutieFile, the
-// logging box, gSeparator, gJoker and the extension list.
-Settings currentSettings(const Session& s);
-
 // Writes the settings to path, the file replaced whole or not at all, so a
 // failed write leaves the old one. Settings with a line the reader would refuse
 // (longer than kMaxLineBytes) are not written: the error says which line.
 Status WriteInitFile(Disk& disk, const std::string& path, const Settings& settings);
-
-// Saves the session's settings to initFilePath(s) (also after a command-line
-// run): an empty gSeparator becomes "|" first; nothing is written while
-// Beeindigd. The failure is returned but shown to no one.
-Status WriteInitFile(Session& s);
 
 }  // namespace qm

@@ -16,12 +16,12 @@
 #include "platform/disk.h"
 #include "run/failures.h"
 #include "run/run_driver.h"
-#include "run/session.h"
-#include "settings/startup.h"
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/faulty_disk.h"
 #include "support/memory_disk.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 namespace {
@@ -97,12 +97,12 @@ struct Harness {
         s.workerThreads = jobs;
         view.attach(s);
         buildSource(inner, big);
-        s.gJoker = '*';
-        s.gSeparator = "|";
-        s.rows = {{"Jan", "X"}, {"Piet", "Y"}};
-        ApplyRows(s.table, s.rows, s.gJoker);
-        s.extensions = {{".txt", true}, {".bin", false}};
-        (void)s.chkLoggen.set(1);
+        s.lists.gJoker = '*';
+        s.lists.gSeparator = "|";
+        s.editor.rows = {{"Jan", "X"}, {"Piet", "Y"}};
+        ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
+        s.lists.extensions = {{".txt", true}, {".bin", false}};
+        (void)s.main.chkLoggen.set(1);
     }
 
     SessionServices services() {
@@ -117,8 +117,8 @@ struct Harness {
 
     // OK (which saves the settings), then Go a second later.
     RunOutcome run(const std::string& source, const std::string& target) {
-        s.sourcePath = source;
-        s.targetPath = target;
+        s.main.sourcePath = source;
+        s.main.targetPath = target;
         cmdAnonymize_Click(s);
         clock.advance(1);
         return cmdGo_Click(s);
@@ -181,7 +181,7 @@ class FaultLoop : public ::testing::Test {
         Baseline b;
         b.before = withoutData(treeOf(h.inner, "/"));
         b.outcome = h.run(sc.source, sc.target);
-        b.failures = h.s.N_Failures;
+        b.failures = h.s.run->N_Failures;
         b.after = withoutData(treeOf(h.inner, "/"));
         b.operations = h.disk.counted();
         return b;
@@ -220,15 +220,15 @@ class FaultLoop : public ::testing::Test {
         // Outcome and report agree.
         switch (outcome) {
             case RunOutcome::Completed:
-                EXPECT_EQ(s.N_Failures, 0);
+                EXPECT_EQ(s.run->N_Failures, 0);
                 break;
             case RunOutcome::CompletedWithFailures:
-                EXPECT_GT(s.N_Failures, 0);
+                EXPECT_GT(s.run->N_Failures, 0);
                 ASSERT_FALSE(h.view.questions.empty());
-                EXPECT_EQ(h.view.questions.back().text, failureReport(s));
+                EXPECT_EQ(h.view.questions.back().text, failureReport(*s.run));
                 break;
             case RunOutcome::Ended:
-                EXPECT_TRUE(s.fatalCondition);
+                EXPECT_TRUE(s.run->fatalCondition);
                 EXPECT_FALSE(h.view.questions.empty());
                 break;
             case RunOutcome::SourceMissing:
@@ -240,7 +240,7 @@ class FaultLoop : public ::testing::Test {
                 ADD_FAILURE() << "nobody declined";
                 break;
         }
-        if (s.N_Failures > base.failures || s.fatalCondition) {
+        if (s.run->N_Failures > base.failures || s.run->fatalCondition) {
             EXPECT_FALSE(faults.empty()) << "a failure without a fault";
         }
 
@@ -255,9 +255,9 @@ class FaultLoop : public ::testing::Test {
                 sc.single
                     ? sc.source
                     : (within(path, sc.target) ? sc.source + path.substr(sc.target.size()) : path);
-            for (const RunFailure& f : s.failures)
+            for (const RunFailure& f : s.run->failures)
                 if (within(path, f.path) || within(sourcePath, f.path)) return true;
-            return size_t(s.N_Failures) > s.failures.size();  // past the list kept
+            return size_t(s.run->N_Failures) > s.run->failures.size();  // past the list kept
         };
 
         // A file that was there before is still there, with its old bytes or,
@@ -314,7 +314,7 @@ class FaultLoop : public ::testing::Test {
                 return !within(f.path, "/data") && DiskOps::fileWork().has(f.op);
             });
         if (mustReport) {
-            EXPECT_TRUE(s.N_Failures > base.failures || s.fatalCondition || runStopped)
+            EXPECT_TRUE(s.run->N_Failures > base.failures || s.run->fatalCondition || runStopped)
                 << "a failed file operation passed in silence";
         }
 
@@ -324,7 +324,7 @@ class FaultLoop : public ::testing::Test {
                                            [](const auto& f) { return within(f.path, "/data"); });
         if (onlyData) {
             EXPECT_EQ(outcome, base.outcome);
-            EXPECT_EQ(s.N_Failures, base.failures);
+            EXPECT_EQ(s.run->N_Failures, base.failures);
             EXPECT_EQ(now, base.after);
         }
 
@@ -338,7 +338,7 @@ class FaultLoop : public ::testing::Test {
             });
         if (fullDiskInTarget && !sc.single) {
             EXPECT_EQ(outcome, RunOutcome::Ended);
-            EXPECT_TRUE(s.fatalCondition);
+            EXPECT_TRUE(s.run->fatalCondition);
             EXPECT_EQ(h.view.closed, 1);
         }
     }

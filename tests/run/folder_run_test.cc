@@ -4,6 +4,7 @@
 
 #include "run/folder_walk.h"
 #include "run_fixture.h"
+#include "ui/main/go_button.h"
 
 namespace qm::testing {
 namespace {
@@ -87,7 +88,7 @@ TEST_P(FolderRunTest, ExtensionKeysAreTheTextAfterTheFirstDot) {
     }
     disk.addFile("/src/archive.tar.gz", "Jan");
     disk.addFile("/src/README", "Jan");
-    s.extensions = {{".tar.gz", true}};
+    s.lists.extensions = {{".tar.gz", true}};
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Completed);
     EXPECT_EQ(disk.contents("/out/archive.tar.gz"), "X");
     EXPECT_EQ(disk.contents("/out/README"), "Jan");
@@ -154,8 +155,8 @@ TEST_P(FolderRunTest, ASourceInsideTheTargetIsNeverWritten) {
     EXPECT_EQ(disk.contents("/t/s/f.txt"), "Jan");
     EXPECT_EQ(disk.contents("/t/s/s/g.txt"), "Piet");
     EXPECT_EQ(disk.contents("/t/f.txt"), "X");
-    ASSERT_EQ(s.failures.size(), 1u);
-    EXPECT_EQ(s.failures[0].path, "/t/s");
+    ASSERT_EQ(s.run->failures.size(), 1u);
+    EXPECT_EQ(s.run->failures[0].path, "/t/s");
 }
 
 TEST_P(FolderRunTest, LinksAndSpecialFilesAreSkippedAndLogged) {
@@ -186,9 +187,9 @@ TEST_P(FolderRunTest, ALinkStandingInTheTargetIsNeverFollowed) {
     EXPECT_EQ(disk.contents("/elsewhere/keep"), "k");
     EXPECT_EQ(disk.lstat("/out/b.txt").kind, FileKind::File);  // the link was replaced
     EXPECT_EQ(disk.contents("/out/b.txt"), "X");
-    ASSERT_EQ(s.failures.size(), 1u);
-    EXPECT_EQ(s.failures[0].path, "/out/sub");
-    EXPECT_EQ(s.failures[0].cause, "target folder is a symbolic link");
+    ASSERT_EQ(s.run->failures.size(), 1u);
+    EXPECT_EQ(s.run->failures[0].path, "/out/sub");
+    EXPECT_EQ(s.run->failures[0].cause, "target folder is a symbolic link");
 }
 
 TEST_P(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
@@ -198,7 +199,7 @@ TEST_P(FolderRunTest, AFullDiskEndsTheRunWithoutAPartialFile) {
     disk.addFolder("/out");
     disk.setCapacity(disk.usedBytes() + 1000);
     EXPECT_EQ(run("/src", "/out"), RunOutcome::Ended);
-    EXPECT_TRUE(s.fatalCondition);
+    EXPECT_TRUE(s.run->fatalCondition);
     EXPECT_EQ(disk.dump("/out"), "f a.txt\n");
     EXPECT_EQ(view.closed, 1);
     ASSERT_EQ(view.questions.size(), 1u);
@@ -227,9 +228,10 @@ TEST_P(FolderRunTest, ProgressRangeFollowsTheTreeSize) {
             d.addFile("/src/f", std::string(c.bytes, 'x'));
         else
             d.addFolder("/src");
-        setUpProgressRange(fresh, *d.openFolder("/src").value(), "/src");
-        EXPECT_EQ(fresh.Progress_Exponent, c.exponent) << c.bytes;
-        EXPECT_EQ(fresh.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused
+        qm::Run& r = newRun(fresh);
+        setUpProgressRange(r, *d.openFolder("/src").value(), "/src");
+        EXPECT_EQ(r.Progress_Exponent, c.exponent) << c.bytes;
+        EXPECT_EQ(r.ProgressBar1.max, c.max) << c.bytes;  // a Max of 0 is refused
     }
 }
 

@@ -43,9 +43,9 @@ TEST_F(LargeFileRunTest, ASingleLargeFile) {
     EXPECT_EQ(one.opens, 1u);
     ASSERT_EQ(one.contents.size(), 1u);
     ReplacementTable table;
-    ApplyRows(table, s.rows, s.gJoker);
+    ApplyRows(table, s.editor.rows, s.lists.gJoker);
     EXPECT_TRUE(one.contents.begin()->second ==
-                Engine::compile(table, s.gJoker)->transform(largeText()));
+                Engine::compile(table, s.lists.gJoker)->transform(largeText()));
     for (int threads : {3, 8}) {
         const RunRecord many = runWith(threads, "/in/big.txt", "/out/big.txt", fill);
         expectSameRun(many, one, threads);

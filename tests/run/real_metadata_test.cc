@@ -106,9 +106,9 @@ TEST_F(RealMetadataTest, AFileWithOtherNamesIsTransformedAndReported) {
     ASSERT_EQ(run("src", "src"), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp / "src/a.txt"), "X");
     EXPECT_EQ(readFile(tmp / "elsewhere.txt"), "Jan") << "another name keeps the old bytes";
-    ASSERT_EQ(s.notes.size(), 1u);
-    EXPECT_EQ(s.notes[0].path, tmp / "src/a.txt");
-    EXPECT_EQ(s.notes[0].cause, "1 other name still holds the original bytes");
+    ASSERT_EQ(s.run->notes.size(), 1u);
+    EXPECT_EQ(s.run->notes[0].path, tmp / "src/a.txt");
+    EXPECT_EQ(s.run->notes[0].cause, "1 other name still holds the original bytes");
     const std::string log = readFile(tmp / "data/Quillmask.log");
     EXPECT_NE(log.find("LINKS " + (tmp / "src/a.txt") + ": 1 other name still holds"),
               std::string::npos);

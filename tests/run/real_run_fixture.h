@@ -8,12 +8,13 @@
 
 #include "platform/real_disk.h"
 #include "run/run_driver.h"
-#include "run/session.h"
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/faulty_disk.h"
 #include "support/real_files.h"
 #include "support/temp_folder.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 
@@ -23,12 +24,12 @@ class RealRun {
         std::filesystem::create_directories(tmp / "data");
         clock.setNow({4'000'000'000, 0});
         view.attach(s);
-        s.gJoker = '*';
-        s.gSeparator = "|";
-        s.rows = {{"Jan", "X"}};
-        ApplyRows(s.table, s.rows, s.gJoker);
-        s.extensions = {{".txt", true}};
-        s.chkLoggen.set(1);
+        s.lists.gJoker = '*';
+        s.lists.gSeparator = "|";
+        s.editor.rows = {{"Jan", "X"}};
+        ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
+        s.lists.extensions = {{".txt", true}};
+        s.main.chkLoggen.set(1);
     }
 
     SessionServices services() {
@@ -43,8 +44,8 @@ class RealRun {
 
     // OK, then Go a second later, from and to folders of the test's own.
     RunOutcome run(const std::string& source, const std::string& target) {
-        s.sourcePath = tmp / source;
-        s.targetPath = tmp / target;
+        s.main.sourcePath = tmp / source;
+        s.main.targetPath = tmp / target;
         armRun(s);
         clock.advance(1);
         return cmdGo_Click(s);

@@ -1,5 +1,6 @@
 // OK and Go: the message-box paths, the single-file run and the folder chain.
 #include "run/run_driver.h"
+#include "ui/main/go_button.h"
 
 #include <functional>
 #include <utility>
@@ -20,7 +21,7 @@ class RunDriverTest : public RunFixture {
 
 TEST_F(RunDriverTest, OkArmsTheRun) {
     armRun(s);
-    EXPECT_EQ(s.StartTime, clock.now());
+    EXPECT_EQ(s.main.StartTime, clock.now());
     EXPECT_EQ(view.controls.goCaption, "GO !");
     EXPECT_TRUE(view.controls.goEnabled);
     EXPECT_FALSE(view.controls.okEnabled);
@@ -44,7 +45,7 @@ TEST_F(RunDriverTest, AMissingOrEmptySourceIsReportedToTheUser) {
 }
 
 TEST_F(RunDriverTest, AMissingSourceUnattendedIsANoticeNotAQuestion) {
-    s.CommandLine_SET = true;
+    s.startUp.CommandLine_SET = true;
     EXPECT_EQ(run("/nothing", "/out"), RunOutcome::SourceMissing);
     EXPECT_TRUE(view.questions.empty());
     EXPECT_EQ(view.notices, std::vector<std::string>{"/nothing\r\nSource folder doesn't exist."});
@@ -77,7 +78,7 @@ TEST_F(RunDriverTest, ATargetThatCannotBeCreatedIsReported) {
     EXPECT_TRUE(view.controls.okEnabled);
     EXPECT_FALSE(view.controls.goEnabled);
 
-    s.CommandLine_SET = true;  // unattended: the same text as a notice
+    s.startUp.CommandLine_SET = true;  // unattended: the same text as a notice
     view = FakeMainView();
     EXPECT_EQ(run("/src", ""), RunOutcome::TargetNotCreated);
     EXPECT_TRUE(view.questions.empty());
@@ -86,13 +87,13 @@ TEST_F(RunDriverTest, ATargetThatCannotBeCreatedIsReported) {
 
 TEST_F(RunDriverTest, CreateFolderChainMakesEveryMissingParent) {
     disk.addFolder("/a");
-    EXPECT_EQ(Create_FolderChain(s, "/a/b/c"), "/a/b/c");
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, "/a/b/c"), "/a/b/c");
     EXPECT_EQ(disk.stat("/a/b").kind, FileKind::Folder);
     EXPECT_EQ(disk.stat("/a/b/c").kind, FileKind::Folder);
-    EXPECT_EQ(Create_FolderChain(s, "/a/b/c"), "/a/b/c");  // already there
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, "/a/b/c"), "/a/b/c");  // already there
     disk.addFile("/f", "");
-    EXPECT_EQ(Create_FolderChain(s, "/f/x"), "");
-    EXPECT_EQ(Create_FolderChain(s, ""), "");
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, "/f/x"), "");
+    EXPECT_EQ(Create_FolderChain(s.disk(), s.io.paths, ""), "");
 }
 
 TEST_F(RunDriverTest, ParentFolderNames) {
@@ -118,9 +119,9 @@ TEST_F(RunDriverTest, ASourceFileTakesTheSingleFileRun) {
     EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 1 ");
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 2\r\nDone !");
     EXPECT_EQ(view.label(Label::Tijd), "0 min 0 sec");
-    EXPECT_EQ(s.N_Files_Done.value(), 1);
-    EXPECT_EQ(s.Bytes_Total.value(), 11);
-    EXPECT_EQ(s.Bytes_Done, 0);
+    EXPECT_EQ(s.run->N_Files_Done.value(), 1);
+    EXPECT_EQ(s.run->Bytes_Total.value(), 11);
+    EXPECT_EQ(s.run->Bytes_Done, 0);
     // Go stays armed; the fields and OK stay disabled; no statistics are logged.
     EXPECT_EQ(view.controls.goCaption, "GO !");
     EXPECT_FALSE(view.controls.okEnabled);
@@ -134,7 +135,7 @@ TEST_F(RunDriverTest, ASourceFileTakesTheSingleFileRun) {
     // A second run counts its own hits.
     EXPECT_EQ(cmdGo_Click(s), RunOutcome::Completed);
     EXPECT_EQ(view.label(Label::Percentage), "Hits: 2\r\nDone !");
-    EXPECT_EQ(s.N_Hits.value(), 2);
+    EXPECT_EQ(s.run->N_Hits.value(), 2);
 }
 
 TEST_F(RunDriverTest, ASingleFileInPlaceAndADeclinedFile) {
@@ -202,8 +203,8 @@ TEST_F(RunDriverTest, TheElapsedTimeIsMeasuredOnTheMonotonicClock) {
         disk = MemoryDisk();
         disk.addFolder("/data");
         disk.addFile("/src/a.txt", "Jan");
-        s.sourcePath = "/src";
-        s.targetPath = "/out";
+        s.main.sourcePath = "/src";
+        s.main.targetPath = "/out";
         logging(true);
         clock.setLocal(c.startsAt);
         armRun(s);

@@ -11,8 +11,9 @@
 
 #include "core/replacement_table.h"
 #include "run/run_driver.h"
-#include "run/session.h"
 #include "support/memory_session.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 
@@ -32,21 +33,21 @@ struct RunRecord {
 
 class RunFixture : public ::testing::Test, protected MemorySession {
   protected:
-    RunFixture() { s.gJoker = '*'; }
+    RunFixture() { s.lists.gJoker = '*'; }
 
     void useRows(std::vector<ReplacementRow> rows) {
-        s.rows = std::move(rows);
-        ApplyRows(s.table, s.rows, s.gJoker);
+        s.editor.rows = std::move(rows);
+        ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
     }
     void mark(std::initializer_list<const char*> exts) {
-        for (const char* e : exts) s.extensions.push_back({e, true});
+        for (const char* e : exts) s.lists.extensions.push_back({e, true});
     }
-    void logging(bool on) { s.chkLoggen.set(on ? 1 : 0); }
+    void logging(bool on) { s.main.chkLoggen.set(on ? 1 : 0); }
 
     // OK, then Go, a second later.
     RunOutcome run(const std::string& source, const std::string& target) {
-        s.sourcePath = source;
-        s.targetPath = target;
+        s.main.sourcePath = source;
+        s.main.targetPath = target;
         armRun(s);
         clock.advance(1);
         return cmdGo_Click(s);
@@ -91,8 +92,8 @@ class RunFixture : public ::testing::Test, protected MemorySession {
         r.files = view.history(Label::Files);
         r.totals = view.history(Label::TotalFiles);
         r.percentage = view.label(Label::Percentage);
-        r.hits = s.N_Hits.value();
-        r.failures = s.N_Failures;
+        r.hits = s.run->N_Hits.value();
+        r.failures = s.run->N_Failures;
         r.report = view.questions.empty() ? "" : view.questions.back().text;
         r.opens = disk.readOpens();
         r.chunkReads = chunkReads.load();

@@ -74,13 +74,13 @@ class TreeChangesTest : public RealRun, public ::testing::TestWithParam<int> {
     }
 
     bool failed(const std::string& path, const std::string& cause) const {
-        for (const RunFailure& f : s.failures)
+        for (const RunFailure& f : s.run->failures)
             if (f.path == tmp / path && f.cause.find(cause) != std::string::npos) return true;
         return false;
     }
     std::string failures() const {
         std::string out;
-        for (const RunFailure& f : s.failures) out += f.path + ": " + f.cause + "\n";
+        for (const RunFailure& f : s.run->failures) out += f.path + ": " + f.cause + "\n";
         return out;
     }
 };

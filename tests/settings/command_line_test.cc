@@ -1,4 +1,5 @@
 #include "settings/command_line.h"
+#include "ui/session_settings.h"
 
 #include <gmock/gmock.h>
 
@@ -43,7 +44,7 @@ class ParseCommandLineTest : public SessionFixture {
     ParseCommandLineTest() {
         disk.addFolder("/prog");
         disk.addFile("/prog/Init2.dat", "");
-        s.StartDelay = 7;  // to see what is left alone
+        s.startUp.StartDelay = 7;  // to see what is left alone
     }
     std::vector<std::string> parse(const std::string& text) {
         return Parse_CommandLine(s, Split_CommandLine(text), "/prog");
@@ -79,44 +80,44 @@ TEST_F(ParseCommandLineTest, SetsTheSettingsFileAndTheDelay) {
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
-        s.CommandLine_SET = false;
-        s.gInitFile.clear();
-        s.StartDelay = 7;
+        s.startUp.CommandLine_SET = false;
+        s.startUp.gInitFile.clear();
+        s.startUp.StartDelay = 7;
         EXPECT_THAT(parse(c.text), IsEmpty());
-        EXPECT_EQ(s.CommandLine_SET, c.commandLineSet);
-        EXPECT_EQ(s.gInitFile, c.initFile);
-        EXPECT_EQ(s.StartDelay, c.startDelay);
+        EXPECT_EQ(s.startUp.CommandLine_SET, c.commandLineSet);
+        EXPECT_EQ(s.startUp.gInitFile, c.initFile);
+        EXPECT_EQ(s.startUp.StartDelay, c.startDelay);
     }
 }
 
 TEST_F(ParseCommandLineTest, AnIfWithoutANameChangesNothingAndIsReported) {
     for (const char* text : {"-if", "-if ", "if", "-dy 5 -if"}) {
         SCOPED_TRACE(text);
-        s.CommandLine_SET = false;
-        s.gInitFile = "kept";
+        s.startUp.CommandLine_SET = false;
+        s.startUp.gInitFile = "kept";
         const auto problems = parse(text);
         ASSERT_THAT(problems, SizeIs(1));
         EXPECT_EQ(problems[0], "-if needs the name of a settings file");
-        EXPECT_FALSE(s.CommandLine_SET);
-        EXPECT_EQ(s.gInitFile, "kept");
+        EXPECT_FALSE(s.startUp.CommandLine_SET);
+        EXPECT_EQ(s.startUp.gInitFile, "kept");
     }
 }
 
 TEST_F(ParseCommandLineTest, AnIfWithoutANameKeepsAnEarlierOne) {
     EXPECT_THAT(parse("-if a.dat -if"), SizeIs(1));
-    EXPECT_TRUE(s.CommandLine_SET);
-    EXPECT_EQ(s.gInitFile, "a.dat");
+    EXPECT_TRUE(s.startUp.CommandLine_SET);
+    EXPECT_EQ(s.startUp.gInitFile, "a.dat");
 }
 
 TEST_F(ParseCommandLineTest, ADelayThatIsNoSixteenBitWholeNumberChangesNothing) {
     for (const char* text : {"-dy", "-dy ", "-dy abc", "-dy 32768", "-dy 99999999999", "-dy 1.5",
                              "-dy 12x", "-dy 1 2", "-dy +", "-dy -5"}) {
         SCOPED_TRACE(text);
-        s.StartDelay = 7;
+        s.startUp.StartDelay = 7;
         const auto problems = parse(text);
         ASSERT_THAT(problems, SizeIs(1));
         EXPECT_THAT(problems[0], ::testing::StartsWith("-dy needs a whole number"));
-        EXPECT_EQ(s.StartDelay, 7);
+        EXPECT_EQ(s.startUp.StartDelay, 7);
     }
     EXPECT_EQ(parse("-dy abc")[0],
               "-dy needs a whole number of milliseconds from -32768 to 32767, not 'abc'");
@@ -127,23 +128,23 @@ TEST_F(ParseCommandLineTest, TakesNegativeDelaysFromPiecesWithoutABlankBeforeThe
     for (const auto& [piece, delay] : std::vector<std::pair<std::string, int>>{
              {"-dy -32768", -32768}, {"dy -1", -1}, {"-dy -0", 0}}) {
         EXPECT_THAT(Parse_CommandLine(s, {piece}, "/prog"), IsEmpty()) << piece;
-        EXPECT_EQ(s.StartDelay, delay) << piece;
+        EXPECT_EQ(s.startUp.StartDelay, delay) << piece;
     }
     for (const char* piece : {"-dy -32769", "-dy +-5", "-dy --5", "-dy -+5", "-dy -"}) {
-        s.StartDelay = 7;
+        s.startUp.StartDelay = 7;
         EXPECT_THAT(Parse_CommandLine(s, {piece}, "/prog"), SizeIs(1)) << piece;
-        EXPECT_EQ(s.StartDelay, 7) << piece;
+        EXPECT_EQ(s.startUp.StartDelay, 7) << piece;
     }
 }
 
 TEST_F(ParseCommandLineTest, ASwitchWithoutABlankAfterItIsNeither) {
     for (const char* text : {"-dy500", "-ifa.dat", "-iffy", "x -dyx"}) {
         SCOPED_TRACE(text);
-        s.StartDelay = 7;
+        s.startUp.StartDelay = 7;
         const auto problems = parse(text);
         ASSERT_THAT(problems, SizeIs(1));
-        EXPECT_FALSE(s.CommandLine_SET);
-        EXPECT_EQ(s.StartDelay, 7);
+        EXPECT_FALSE(s.startUp.CommandLine_SET);
+        EXPECT_EQ(s.startUp.StartDelay, 7);
     }
     EXPECT_EQ(parse("-dy500")[0], "'-dy500': a blank must follow -dy");
     EXPECT_EQ(parse("-ifa.dat")[0], "'-ifa.dat': a blank must follow -if");
@@ -151,15 +152,15 @@ TEST_F(ParseCommandLineTest, ASwitchWithoutABlankAfterItIsNeither) {
 
 TEST_F(ParseCommandLineTest, EveryBadSwitchIsReportedAndTheGoodOnesStillCount) {
     EXPECT_THAT(parse("-dy x -if a.dat -dy 9 -if"), SizeIs(2));
-    EXPECT_TRUE(s.CommandLine_SET);
-    EXPECT_EQ(s.gInitFile, "a.dat");
-    EXPECT_EQ(s.StartDelay, 9);
+    EXPECT_TRUE(s.startUp.CommandLine_SET);
+    EXPECT_EQ(s.startUp.gInitFile, "a.dat");
+    EXPECT_EQ(s.startUp.StartDelay, 9);
 }
 
 TEST_F(ParseCommandLineTest, ResolvesAgainstTheFolderItIsGiven) {
     disk.addFile("/data/Init2.dat", "");
     EXPECT_THAT(Parse_CommandLine(s, Split_CommandLine("-if Init2.dat"), "/data"), IsEmpty());
-    EXPECT_EQ(s.gInitFile, "/data/Init2.dat");
+    EXPECT_EQ(s.startUp.gInitFile, "/data/Init2.dat");
 }
 
 class ResolveInitFileTest : public SessionFixture {};

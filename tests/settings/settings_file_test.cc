@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "ui/session_settings.h"
 
 #include <gmock/gmock.h>
 
@@ -30,12 +31,12 @@ class SettingsFileTest : public SessionFixture {
 };
 
 TEST_F(SettingsFileTest, WritesTheExactLines) {
-    s.sourcePath = "C:\\Data\\in";
-    s.targetPath = "C:\\Data\\out";
-    s.SubstitutieFile = "C:\\Data\\list.txt";
-    (void)s.chkLoggen.set(1);
-    s.gJoker = '*';
-    s.extensions = {kTxtMarked, kHtm};
+    s.main.sourcePath = "C:\\Data\\in";
+    s.main.targetPath = "C:\\Data\\out";
+    s.editor.SubstitutieFile = "C:\\Data\\list.txt";
+    (void)s.main.chkLoggen.set(1);
+    s.lists.gJoker = '*';
+    s.lists.extensions = {kTxtMarked, kHtm};
     ASSERT_TRUE(WriteInitFile(s));
     EXPECT_EQ(disk.contents("/data/Init.dat"),
               "C:\\Data\\in\r\nC:\\Data\\out\r\nC:\\Data\\list.txt\r\nlog=1\r\nsep=|\r\n"
@@ -43,17 +44,17 @@ TEST_F(SettingsFileTest, WritesTheExactLines) {
 }
 
 TEST_F(SettingsFileTest, WritesTheDefaultsAndTheNulWildcard) {
-    s.gSeparator.clear();
+    s.lists.gSeparator.clear();
     ASSERT_TRUE(WriteInitFile(s));
-    EXPECT_EQ(s.gSeparator, "|");
+    EXPECT_EQ(s.lists.gSeparator, "|");
     EXPECT_EQ(disk.contents("/data/Init.dat"), "\r\n\r\n\r\nlog=0\r\nsep=|\r\njok=\0\r\n"s);
 }
 
 TEST_F(SettingsFileTest, WritesGrayedMultiCharacterAndNonAsciiValuesAsTheyAre) {
-    s.sourcePath = "/mnt/données";
-    (void)s.chkLoggen.set(2);
-    s.gSeparator = "->";
-    s.extensions = {{"", true}, {".ÿ", false}};
+    s.main.sourcePath = "/mnt/données";
+    (void)s.main.chkLoggen.set(2);
+    s.lists.gSeparator = "->";
+    s.lists.extensions = {{"", true}, {".ÿ", false}};
     ASSERT_TRUE(WriteInitFile(s));
     EXPECT_EQ(disk.contents("/data/Init.dat"),
               "/mnt/donn\xC3\xA9"
@@ -62,17 +63,17 @@ TEST_F(SettingsFileTest, WritesGrayedMultiCharacterAndNonAsciiValuesAsTheyAre) {
 
 TEST_F(SettingsFileTest, WritesNothingWhileEnding) {
     disk.addFile("/data/Init.dat", "old");
-    s.gSeparator.clear();
+    s.lists.gSeparator.clear();
     s.Beeindigd = true;
     EXPECT_TRUE(WriteInitFile(s));
-    EXPECT_EQ(s.gSeparator, "|");
+    EXPECT_EQ(s.lists.gSeparator, "|");
     EXPECT_EQ(disk.contents("/data/Init.dat"), "old");
 }
 
 TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWhole) {
     disk.addFile("/data/Init.dat", "old settings");
     disk.setCapacity(disk.usedBytes() + 10);
-    s.sourcePath = "/a/long/enough/source/path";
+    s.main.sourcePath = "/a/long/enough/source/path";
     EXPECT_FALSE(WriteInitFile(s));
     EXPECT_EQ(disk.contents("/data/Init.dat"), "old settings");
     EXPECT_EQ(disk.dump("/data"), "f Init.dat\n");  // no temporary file left
@@ -86,8 +87,8 @@ TEST_F(SettingsFileTest, AFolderThatCanNotBeWrittenFailsQuietly) {
 
 TEST_F(SettingsFileTest, WritesToTheDataFolderAlsoAfterACommandLineRun) {
     disk.addFile("/cfg/other.dat", "untouched");
-    s.CommandLine_SET = true;
-    s.gInitFile = "/cfg/other.dat";
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/cfg/other.dat";
     ASSERT_TRUE(WriteInitFile(s));
     EXPECT_TRUE(disk.has("/data/Init.dat"));
     EXPECT_EQ(disk.contents("/cfg/other.dat"), "untouched");
@@ -143,37 +144,37 @@ TEST_F(SettingsFileTest, TheFileIsReadAndWrittenAsAValue) {
 TEST_F(SettingsFileTest, ReadsTheExampleFile) {
     initDat({"1.txt", "0.htm"});
     applyInitFile(s, options);
-    EXPECT_EQ(s.sourcePath, "/in");
-    EXPECT_EQ(s.targetPath, "/out");
+    EXPECT_EQ(s.main.sourcePath, "/in");
+    EXPECT_EQ(s.main.targetPath, "/out");
     EXPECT_EQ(view.pathFields[Field::Source], "/in");
     EXPECT_EQ(view.pathFields[Field::Target], "/out");
     EXPECT_EQ(view.controls.goCaption, kGoChanged);
-    EXPECT_EQ(s.SubstitutieFile, "/lists/list.txt");
-    EXPECT_EQ(s.chkLoggen.value(), 1);
-    EXPECT_EQ(s.LogStatus, "Logging: enabled");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/list.txt");
+    EXPECT_EQ(s.main.chkLoggen.value(), 1);
+    EXPECT_EQ(s.main.LogStatus, "Logging: enabled");
     EXPECT_EQ(options.chkLoggenTooltip, "/data/Quillmask.log");
-    EXPECT_EQ(s.gSeparator, "|");
-    EXPECT_EQ(s.gJoker, '*');
-    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked, kHtm));
-    EXPECT_EQ(s.N_Extension_Selected, 1);
-    EXPECT_EQ(s.N_Extension_Total, 2);
-    EXPECT_EQ(s.lblExtensions, ".txt");
+    EXPECT_EQ(s.lists.gSeparator, "|");
+    EXPECT_EQ(s.lists.gJoker, '*');
+    EXPECT_THAT(s.lists.extensions, ElementsAre(kTxtMarked, kHtm));
+    EXPECT_EQ(s.lists.N_Extension_Selected, 1);
+    EXPECT_EQ(s.lists.N_Extension_Total, 2);
+    EXPECT_EQ(s.main.lblExtensions, ".txt");
     EXPECT_EQ(view.label(Label::Extensions), ".txt");
     EXPECT_EQ(view.label(Label::Files), "            ");
     EXPECT_EQ(options.ListBoxCount, 2);
-    EXPECT_FALSE(s.ReadingInitFile);
-    EXPECT_FALSE(s.InitFile_SET);
+    EXPECT_FALSE(s.startUp.ReadingInitFile);
+    EXPECT_FALSE(s.startUp.InitFile_SET);
     EXPECT_FALSE(s.Beeindigd);
 }
 
 TEST_F(SettingsFileTest, WrittenSettingsReadBackTheSame) {
-    s.sourcePath = "/src dir/é";
-    s.targetPath = "/out";
-    s.SubstitutieFile = "/data/none.txt";
-    (void)s.chkLoggen.set(1);
-    s.gSeparator = "=>";
-    s.gJoker = '#';
-    s.extensions = {kTxtMarked, kHtm, {".xml", true}};
+    s.main.sourcePath = "/src dir/é";
+    s.main.targetPath = "/out";
+    s.editor.SubstitutieFile = "/data/none.txt";
+    (void)s.main.chkLoggen.set(1);
+    s.lists.gSeparator = "=>";
+    s.lists.gJoker = '#';
+    s.lists.extensions = {kTxtMarked, kHtm, {".xml", true}};
     ASSERT_TRUE(WriteInitFile(s));
 
     FakeMainView view2;
@@ -181,22 +182,22 @@ TEST_F(SettingsFileTest, WrittenSettingsReadBackTheSame) {
     io.view = &view2;
     Session t(io);
     applyInitFile(t, options);
-    EXPECT_EQ(t.sourcePath, s.sourcePath);
-    EXPECT_EQ(t.targetPath, s.targetPath);
-    EXPECT_EQ(t.SubstitutieFile, s.SubstitutieFile);
-    EXPECT_EQ(t.chkLoggen.value(), 1);
-    EXPECT_EQ(t.gSeparator, "=>");
-    EXPECT_EQ(t.gJoker, '#');
-    EXPECT_EQ(t.extensions, s.extensions);
-    EXPECT_EQ(t.lblExtensions, ".txt.xml");
+    EXPECT_EQ(t.main.sourcePath, s.main.sourcePath);
+    EXPECT_EQ(t.main.targetPath, s.main.targetPath);
+    EXPECT_EQ(t.editor.SubstitutieFile, s.editor.SubstitutieFile);
+    EXPECT_EQ(t.main.chkLoggen.value(), 1);
+    EXPECT_EQ(t.lists.gSeparator, "=>");
+    EXPECT_EQ(t.lists.gJoker, '#');
+    EXPECT_EQ(t.lists.extensions, s.lists.extensions);
+    EXPECT_EQ(t.main.lblExtensions, ".txt.xml");
 }
 
 TEST_F(SettingsFileTest, ANulWildcardReadsBackAsNone) {
-    s.gJoker = 0;
+    s.lists.gJoker = 0;
     ASSERT_TRUE(WriteInitFile(s));
-    s.gJoker = '*';
+    s.lists.gJoker = '*';
     applyInitFile(s, options);
-    EXPECT_EQ(s.gJoker, 0);
+    EXPECT_EQ(s.lists.gJoker, 0);
 }
 
 // One odd file, and what reading it must give.
@@ -216,67 +217,67 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
     const std::string six = withLines("log=1", "sep=|", "jok=*");
     // A whole file, whatever its line ends.
     const auto everyLineRead = [](const Session& t) {
-        EXPECT_EQ(t.targetPath, "/out");
-        EXPECT_EQ(t.SubstitutieFile, "/l.txt");
-        EXPECT_TRUE(t.chkLoggen.checked());
-        EXPECT_EQ(t.gSeparator, "->");
-        EXPECT_EQ(t.gJoker, '*');
-        EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked, kHtm));
+        EXPECT_EQ(t.main.targetPath, "/out");
+        EXPECT_EQ(t.editor.SubstitutieFile, "/l.txt");
+        EXPECT_TRUE(t.main.chkLoggen.checked());
+        EXPECT_EQ(t.lists.gSeparator, "->");
+        EXPECT_EQ(t.lists.gJoker, '*');
+        EXPECT_THAT(t.lists.extensions, ElementsAre(kTxtMarked, kHtm));
     };
     const OddFile cases[] = {
         {"six lines only", six,
          [this](const Session& t) {
-             EXPECT_THAT(t.extensions, IsEmpty());
+             EXPECT_THAT(t.lists.extensions, IsEmpty());
              EXPECT_EQ(options.ListBoxCount, 0);
-             EXPECT_EQ(t.N_Extension_Total, 0);
+             EXPECT_EQ(t.lists.N_Extension_Total, 0);
          }},
         {"an empty line ends the list", six + "1.txt\r\n\r\n1.htm\r\n",
-         [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
+         [](const Session& t) { EXPECT_THAT(t.lists.extensions, ElementsAre(kTxtMarked)); }},
         {"1 alone", six + "1\r\n",
          [](const Session& t) {
-             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{"", true}));
-             EXPECT_EQ(t.N_Extension_Selected, 1);
+             EXPECT_THAT(t.lists.extensions, ElementsAre(ExtensionEntry{"", true}));
+             EXPECT_EQ(t.lists.N_Extension_Selected, 1);
          }},
         {"a letter as mark", six + "x.doc\r\n0.htm\r\n",
          [](const Session& t) {
-             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{".doc", true}, kHtm));
+             EXPECT_THAT(t.lists.extensions, ElementsAre(ExtensionEntry{".doc", true}, kHtm));
          }},
         {"a multi-byte mark", six + "\xC3\xA9.doc\r\n",
          [](const Session& t) {
-             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{".doc", true}));
+             EXPECT_THAT(t.lists.extensions, ElementsAre(ExtensionEntry{".doc", true}));
          }},
         {"0 alone", six + "0\r\n",
          [](const Session& t) {
-             EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{"", false}));
-             EXPECT_EQ(t.N_Extension_Selected, 0);
-             EXPECT_EQ(t.N_Extension_Total, 1);
+             EXPECT_THAT(t.lists.extensions, ElementsAre(ExtensionEntry{"", false}));
+             EXPECT_EQ(t.lists.N_Extension_Selected, 0);
+             EXPECT_EQ(t.lists.N_Extension_Total, 1);
          }},
         {"no line end at the end", six + "1.txt",
-         [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
+         [](const Session& t) { EXPECT_THAT(t.lists.extensions, ElementsAre(kTxtMarked)); }},
         {"sep= empty", withLines("log=1", "sep=", "jok=*"),
-         [](const Session& t) { EXPECT_EQ(t.gSeparator, ""); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gSeparator, ""); }},
         {"sep==", withLines("log=1", "sep==", "jok=*"),
-         [](const Session& t) { EXPECT_EQ(t.gSeparator, "="); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gSeparator, "="); }},
         {"sep without =", withLines("log=1", "->", "jok=*"),
-         [](const Session& t) { EXPECT_EQ(t.gSeparator, "->"); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gSeparator, "->"); }},
         {"jok= empty", withLines("log=1", "sep=|", "jok="),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, 0); }},
         {"jok with two characters", withLines("log=1", "sep=|", "jok=#*"),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, '#'); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, '#'); }},
         {"jok==", withLines("log=1", "sep=|", "jok=="),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, '='); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, '='); }},
         {"jok without =", withLines("log=1", "sep=|", "jok"),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, 'j'); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, 'j'); }},
         {"jok multi-byte", withLines("log=1", "sep=|", "jok=\xC3\xA9"),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, 0); }},
         {"jok high byte", withLines("log=1", "sep=|", "jok=\x80"),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, 0); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, 0); }},
         {"jok tab", withLines("log=1", "sep=|", "jok=\t"),
-         [](const Session& t) { EXPECT_EQ(t.gJoker, '\t'); }},
+         [](const Session& t) { EXPECT_EQ(t.lists.gJoker, '\t'); }},
         {"LF only", "/in\n/out\n/l.txt\nlog=1\nsep=->\njok=*\n1.txt\n0.htm\n", everyLineRead},
         {"CR only", "/in\r/out\r/l.txt\rlog=1\rsep=->\rjok=*\r1.txt\r0.htm\r", everyLineRead},
         {"CR only, empty line ends the list", "/in\r/out\r\rlog=1\rsep=|\rjok=*\r1.txt\r\r1.htm\r",
-         [](const Session& t) { EXPECT_THAT(t.extensions, ElementsAre(kTxtMarked)); }},
+         [](const Session& t) { EXPECT_THAT(t.lists.extensions, ElementsAre(kTxtMarked)); }},
     };
     for (const OddFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,9 +288,9 @@ TEST_F(SettingsFileTest, ReadsOddLinesAsTheRulesSay) {
         io.disk = &d;
         io.view = &v;
         Session t(io);
-        t.gSeparator.assign(1, '|');
+        t.lists.gSeparator.assign(1, '|');
         applyInitFile(t, options);
-        EXPECT_EQ(t.sourcePath, "/in");
+        EXPECT_EQ(t.main.sourcePath, "/in");
         c.check(t);
     }
 }
@@ -314,90 +315,90 @@ TEST_F(SettingsFileTest, TheLogLineIsANumberRoundedHalfToEven) {
         SessionServices io = services();
         io.disk = &d;
         Session t(io);
-        (void)t.chkLoggen.set(1);  // a refused value must uncheck
+        (void)t.main.chkLoggen.set(1);  // a refused value must uncheck
         applyInitFile(t, options);
-        EXPECT_EQ(t.chkLoggen.value(), c.value);
-        EXPECT_EQ(t.LogStatus, c.value == 1 ? "Logging: enabled" : "Logging: disabled");
+        EXPECT_EQ(t.main.chkLoggen.value(), c.value);
+        EXPECT_EQ(t.main.LogStatus, c.value == 1 ? "Logging: enabled" : "Logging: disabled");
         EXPECT_EQ(options.chkLoggenTooltip,
                   c.value == 1 ? "/data/Quillmask.log" : "Logging disabled");
     }
 }
 
 TEST_F(SettingsFileTest, MissingLinesReadAsFailedReads) {
-    s.sourcePath = "/kept-source";
-    s.targetPath = "/kept-target";
-    s.SubstitutieFile = "/kept.txt";
-    (void)s.chkLoggen.set(1);
-    s.gJoker = '*';
+    s.main.sourcePath = "/kept-source";
+    s.main.targetPath = "/kept-target";
+    s.editor.SubstitutieFile = "/kept.txt";
+    (void)s.main.chkLoggen.set(1);
+    s.lists.gJoker = '*';
     disk.addFile("/data/Init.dat", "/in\r\n");
     applyInitFile(s, options);
-    EXPECT_EQ(s.sourcePath, "/in");
-    EXPECT_EQ(s.targetPath, "/kept-target");
-    EXPECT_EQ(s.SubstitutieFile, "/kept.txt");
-    EXPECT_EQ(s.chkLoggen.value(), 0);
-    EXPECT_EQ(s.LogStatus, "Logging: disabled");
-    EXPECT_EQ(s.gSeparator, "");
-    EXPECT_EQ(s.gJoker, 0);
-    EXPECT_THAT(s.extensions, IsEmpty());
+    EXPECT_EQ(s.main.sourcePath, "/in");
+    EXPECT_EQ(s.main.targetPath, "/kept-target");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/kept.txt");
+    EXPECT_EQ(s.main.chkLoggen.value(), 0);
+    EXPECT_EQ(s.main.LogStatus, "Logging: disabled");
+    EXPECT_EQ(s.lists.gSeparator, "");
+    EXPECT_EQ(s.lists.gJoker, 0);
+    EXPECT_THAT(s.lists.extensions, IsEmpty());
     EXPECT_EQ(view.label(Label::Files), "            ");
-    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_FALSE(s.startUp.ReadingInitFile);
 }
 
 TEST_F(SettingsFileTest, AnEmptyFileReadsAsAllReadsFailed) {
-    s.sourcePath = "/kept";
+    s.main.sourcePath = "/kept";
     disk.addFile("/data/Init.dat", "");
     applyInitFile(s, options);
-    EXPECT_EQ(s.sourcePath, "/kept");
-    EXPECT_EQ(s.LogStatus, "Logging: disabled");
-    EXPECT_EQ(s.gSeparator, "");
-    EXPECT_EQ(s.gJoker, 0);
+    EXPECT_EQ(s.main.sourcePath, "/kept");
+    EXPECT_EQ(s.main.LogStatus, "Logging: disabled");
+    EXPECT_EQ(s.lists.gSeparator, "");
+    EXPECT_EQ(s.lists.gJoker, 0);
 }
 
 TEST_F(SettingsFileTest, WithoutInitDatNothingChanges) {
     applyInitFile(s, options);
-    EXPECT_EQ(s.gSeparator, "|");
-    EXPECT_EQ(s.gJoker, 0);
-    EXPECT_EQ(s.LogStatus, "");
-    EXPECT_EQ(s.chkLoggen.value(), 0);
+    EXPECT_EQ(s.lists.gSeparator, "|");
+    EXPECT_EQ(s.lists.gJoker, 0);
+    EXPECT_EQ(s.main.LogStatus, "");
+    EXPECT_EQ(s.main.chkLoggen.value(), 0);
     EXPECT_EQ(options.ListBoxCount, 0);
     EXPECT_EQ(view.label(Label::Files), "");
     EXPECT_THAT(view.pathFields, IsEmpty());
-    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_FALSE(s.startUp.ReadingInitFile);
     EXPECT_FALSE(s.Beeindigd);
 }
 
 TEST_F(SettingsFileTest, TheReaderAddsToWhatIsThere) {
-    s.extensions = {{".xml", true}};
-    s.N_Extension_Selected = 1;
-    s.N_Extension_Total = 1;
-    s.lblExtensions = ".xml";
+    s.lists.extensions = {{".xml", true}};
+    s.lists.N_Extension_Selected = 1;
+    s.lists.N_Extension_Total = 1;
+    s.main.lblExtensions = ".xml";
     initDat({"1.txt", "0.htm"});
     applyInitFile(s, options);
-    EXPECT_THAT(s.extensions, ElementsAre(ExtensionEntry{".xml", true}, kTxtMarked, kHtm));
-    EXPECT_EQ(s.N_Extension_Selected, 2);
-    EXPECT_EQ(s.N_Extension_Total, 3);
-    EXPECT_EQ(s.lblExtensions, ".xml.txt");
+    EXPECT_THAT(s.lists.extensions, ElementsAre(ExtensionEntry{".xml", true}, kTxtMarked, kHtm));
+    EXPECT_EQ(s.lists.N_Extension_Selected, 2);
+    EXPECT_EQ(s.lists.N_Extension_Total, 3);
+    EXPECT_EQ(s.main.lblExtensions, ".xml.txt");
     EXPECT_EQ(options.ListBoxCount, 3);
 }
 
 TEST_F(SettingsFileTest, AMissingCommandLineFileIsLoggedAndEndsTheProgram) {
-    s.CommandLine_SET = true;
-    s.gInitFile = "/cfg/missing.dat";
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/cfg/missing.dat";
     initDat();  // the data folder's file is not read instead
     applyInitFile(s, options);
     EXPECT_TRUE(s.Beeindigd);
-    EXPECT_TRUE(s.Log_SET);
-    EXPECT_FALSE(s.InitFile_SET);
-    EXPECT_FALSE(s.ReadingInitFile);
-    EXPECT_EQ(s.sourcePath, "");
+    EXPECT_TRUE(s.main.Log_SET);
+    EXPECT_FALSE(s.startUp.InitFile_SET);
+    EXPECT_FALSE(s.startUp.ReadingInitFile);
+    EXPECT_EQ(s.main.sourcePath, "");
     EXPECT_EQ(disk.contents("/data/Quillmask.log"),
               "\"22:13:20 Initialisatiebestand bestaat niet: /cfg/missing.dat\"\r\n");
 }
 
 TEST_F(SettingsFileTest, ACommandLineFolderIsAFileThatCanNotBeRead) {
     disk.addFolder("/cfg/run.dat");
-    s.CommandLine_SET = true;
-    s.gInitFile = "/cfg/run.dat";
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/cfg/run.dat";
     EXPECT_EQ(applyInitFile(s, options),
               "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Is a directory");
     EXPECT_TRUE(s.Beeindigd);
@@ -406,16 +407,16 @@ TEST_F(SettingsFileTest, ACommandLineFolderIsAFileThatCanNotBeRead) {
 TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     initDat({"1.htm"});
     disk.addFile("/cfg/run.dat", crlfLines({"/a", "/b", "", "log=0", "sep=;", "jok=?", "1.txt"}));
-    s.CommandLine_SET = true;
-    s.gInitFile = "/cfg/run.dat";
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/cfg/run.dat";
     applyInitFile(s, options);
-    EXPECT_TRUE(s.InitFile_SET);
+    EXPECT_TRUE(s.startUp.InitFile_SET);
     EXPECT_FALSE(s.Beeindigd);
-    EXPECT_FALSE(s.Log_SET);
-    EXPECT_EQ(s.sourcePath, "/a");
-    EXPECT_EQ(s.gSeparator, ";");
-    EXPECT_EQ(s.gJoker, '?');
-    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
+    EXPECT_FALSE(s.main.Log_SET);
+    EXPECT_EQ(s.main.sourcePath, "/a");
+    EXPECT_EQ(s.lists.gSeparator, ";");
+    EXPECT_EQ(s.lists.gJoker, '?');
+    EXPECT_THAT(s.lists.extensions, ElementsAre(kTxtMarked));
 }
 
 TEST_F(SettingsFileTest, PathsOfACommandLineFileAreRelativeToItsFolder) {
@@ -424,22 +425,22 @@ TEST_F(SettingsFileTest, PathsOfACommandLineFileAreRelativeToItsFolder) {
     disk.addSymlink("/ln", "/cfg/run");
     disk.addFile("/cfg/run/run.dat",
                  crlfLines({"in", "../out", "names.txt", "log=0", "sep=|", "jok=*", "1.txt"}));
-    s.CommandLine_SET = true;
-    s.gInitFile = "/ln/run.dat";  // the folder with its links resolved
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/ln/run.dat";  // the folder with its links resolved
     applyInitFile(s, options);
-    EXPECT_TRUE(s.InitFile_SET);
-    EXPECT_EQ(s.sourcePath, "/cfg/run/in");
-    EXPECT_EQ(s.targetPath, "/cfg/out");
-    EXPECT_EQ(s.SubstitutieFile, "/cfg/run/names.txt");
-    EXPECT_EQ(s.rows.front().left, "Jan");  // the list was found there
+    EXPECT_TRUE(s.startUp.InitFile_SET);
+    EXPECT_EQ(s.main.sourcePath, "/cfg/run/in");
+    EXPECT_EQ(s.main.targetPath, "/cfg/out");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/cfg/run/names.txt");
+    EXPECT_EQ(s.editor.rows.front().left, "Jan");  // the list was found there
 
     // The data folder's own Init.dat keeps its paths as they are.
     Session window(services());
     disk.addFile("/data/Init.dat", crlfLines({"in", "../out", "names.txt", "log=0"}));
     applyInitFile(window, options);
-    EXPECT_EQ(window.sourcePath, "in");
-    EXPECT_EQ(window.targetPath, "../out");
-    EXPECT_EQ(window.SubstitutieFile, "names.txt");
+    EXPECT_EQ(window.main.sourcePath, "in");
+    EXPECT_EQ(window.main.targetPath, "../out");
+    EXPECT_EQ(window.editor.SubstitutieFile, "names.txt");
 }
 
 // A disk on which one file exists but can't be read.
@@ -459,12 +460,12 @@ TEST_F(SettingsFileTest, ACommandLineFileThatCanNotBeReadEndsTheProgram) {
     d.addFolder("/data");
     d.unreadable = "/cfg/run.dat";
     s.io.disk = &d;
-    s.CommandLine_SET = true;
-    s.gInitFile = "/cfg/run.dat";
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/cfg/run.dat";
     applyInitFile(s, options);
     EXPECT_TRUE(s.Beeindigd);
-    EXPECT_FALSE(s.InitFile_SET);
-    EXPECT_FALSE(s.ReadingInitFile);
+    EXPECT_FALSE(s.startUp.InitFile_SET);
+    EXPECT_FALSE(s.startUp.ReadingInitFile);
     EXPECT_EQ(d.contents("/data/Quillmask.log"),
               "\"22:13:20 Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: Permission "
               "denied\"\r\n");
@@ -475,13 +476,13 @@ TEST_F(SettingsFileTest, ADefaultFileThatCanNotBeReadReadsAsAllReadsFailed) {
     d.addFile("/data/Init.dat", crlfLines({"/a", "/b", "", "log=1", "sep=;", "jok=?"}));
     d.unreadable = "/data/Init.dat";
     s.io.disk = &d;
-    s.gJoker = '*';
+    s.lists.gJoker = '*';
     applyInitFile(s, options);
     EXPECT_FALSE(s.Beeindigd);
-    EXPECT_EQ(s.sourcePath, "");
-    EXPECT_EQ(s.LogStatus, "Logging: disabled");
-    EXPECT_EQ(s.gSeparator, "");
-    EXPECT_EQ(s.gJoker, 0);
+    EXPECT_EQ(s.main.sourcePath, "");
+    EXPECT_EQ(s.main.LogStatus, "Logging: disabled");
+    EXPECT_EQ(s.lists.gSeparator, "");
+    EXPECT_EQ(s.lists.gJoker, 0);
 }
 
 // Paths and texts are bytes: what the file holds, UTF-8 or not, is what is
@@ -511,12 +512,12 @@ TEST_F(SettingsFileTest, PathsAndTextsKeepTheirBytes) {
         io.view = &v;
         Session t(io);
         applyInitFile(t, options);
-        EXPECT_EQ(t.sourcePath, c.source);
-        EXPECT_EQ(t.targetPath, c.target);
+        EXPECT_EQ(t.main.sourcePath, c.source);
+        EXPECT_EQ(t.main.targetPath, c.target);
         EXPECT_EQ(v.pathFields[Field::Source], c.source);
-        EXPECT_EQ(t.SubstitutieFile, c.list);
-        EXPECT_EQ(t.gSeparator, "\xa7");
-        EXPECT_THAT(t.extensions, ElementsAre(ExtensionEntry{c.extension.substr(1), true}));
+        EXPECT_EQ(t.editor.SubstitutieFile, c.list);
+        EXPECT_EQ(t.lists.gSeparator, "\xa7");
+        EXPECT_THAT(t.lists.extensions, ElementsAre(ExtensionEntry{c.extension.substr(1), true}));
         ASSERT_TRUE(WriteInitFile(t));
         EXPECT_TRUE(d.contents("/data/Init.dat") == file) << "written back unchanged";
     }
@@ -562,9 +563,9 @@ TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
             io.disk = &d;
             io.view = &v;
             Session t(io);
-            t.CommandLine_SET = commandLine;
-            t.gInitFile = path;
-            t.sourcePath = "/kept";
+            t.startUp.CommandLine_SET = commandLine;
+            t.startUp.gInitFile = path;
+            t.main.sourcePath = "/kept";
             const std::string ended = applyInitFile(t, options);
             // What stands on the refused line, up to its first 200 bytes.
             size_t at = 0;
@@ -576,15 +577,15 @@ TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
                 EXPECT_EQ(ended, "");
                 EXPECT_FALSE(t.Beeindigd);
                 EXPECT_THAT(v.questions, IsEmpty());
-                EXPECT_NE(t.sourcePath, "/kept");
-                EXPECT_EQ(t.extensions.size(), 1u);
+                EXPECT_NE(t.main.sourcePath, "/kept");
+                EXPECT_EQ(t.lists.extensions.size(), 1u);
             } else if (commandLine) {
                 const std::string logged =
                     "Initialisatiebestand kan niet worden gelezen: /cfg/run.dat: " + reason;
                 EXPECT_EQ(ended, logged);
                 EXPECT_TRUE(t.Beeindigd);
-                EXPECT_FALSE(t.InitFile_SET);
-                EXPECT_EQ(t.sourcePath, "/kept");
+                EXPECT_FALSE(t.startUp.InitFile_SET);
+                EXPECT_EQ(t.main.sourcePath, "/kept");
                 EXPECT_EQ(d.contents("/data/Quillmask.log"), "\"22:13:20 " + logged + "\"\r\n");
             } else {
                 EXPECT_EQ(ended, "");
@@ -594,9 +595,9 @@ TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
                           "/data/Init.dat\r\n" + reason + "\r\nThe settings were not read.");
                 EXPECT_EQ(v.questions[0].icon, Icon::Critical);
                 // As a file that can't be read: nothing of it is used.
-                EXPECT_EQ(t.sourcePath, "/kept");
-                EXPECT_THAT(t.extensions, IsEmpty());
-                EXPECT_EQ(t.LogStatus, "Logging: disabled");
+                EXPECT_EQ(t.main.sourcePath, "/kept");
+                EXPECT_THAT(t.lists.extensions, IsEmpty());
+                EXPECT_EQ(t.main.LogStatus, "Logging: disabled");
                 EXPECT_TRUE(d.contents(path) == text) << "the file is left as it is";
             }
         }
@@ -609,18 +610,18 @@ TEST_F(SettingsFileTest, NothingAfterTheExtensionListIsRead) {
     initDat({"1.txt", "", std::string(kMaxLineBytes + 1, 'x')});
     applyInitFile(s, options);
     EXPECT_THAT(view.questions, IsEmpty());
-    EXPECT_THAT(s.extensions, ElementsAre(kTxtMarked));
+    EXPECT_THAT(s.lists.extensions, ElementsAre(kTxtMarked));
 }
 
 TEST_F(SettingsFileTest, SettingsWithALineOver64KBAreNotWritten) {
     disk.addFile("/data/Init.dat", "old settings");
-    s.sourcePath = "/" + std::string(kMaxLineBytes, 's');
+    s.main.sourcePath = "/" + std::string(kMaxLineBytes, 's');
     const Status st = WriteInitFile(s);
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().what,
               "line 1 is longer than 65536 bytes: \"/" + std::string(199, 's') + "\"...");
     EXPECT_EQ(disk.contents("/data/Init.dat"), "old settings");
-    s.sourcePath.pop_back();  // at the limit
+    s.main.sourcePath.pop_back();  // at the limit
     EXPECT_TRUE(WriteInitFile(s));
 }
 
@@ -653,15 +654,15 @@ TEST_F(SettingsFileTest, AnUnattendedStartEndsWhenItsListCanNotBeRead) {
         io.view = &v;
         io.editor = &e;
         Session t(io);
-        t.CommandLine_SET = true;
-        t.gInitFile = "/cfg/run.dat";
+        t.startUp.CommandLine_SET = true;
+        t.startUp.gInitFile = "/cfg/run.dat";
         const std::string ended = applyInitFile(t, options);
         const std::string logged =
             "Substitutiebestand kan niet worden gelezen: /lists/list.txt: " + c.why;
         EXPECT_EQ(ended, logged);
         EXPECT_TRUE(t.Beeindigd);
         EXPECT_EQ(d.contents("/data/Quillmask.log"), "\"22:13:20 " + logged + "\"\r\n");
-        EXPECT_EQ(t.rows, (ReplacementRows{{}}));  // nothing loaded
+        EXPECT_EQ(t.editor.rows, (ReplacementRows{{}}));  // nothing loaded
         EXPECT_EQ(e.shown, 0);
         EXPECT_TRUE(d.contents("/lists/list.txt") == c.list);
     }
@@ -670,15 +671,15 @@ TEST_F(SettingsFileTest, AnUnattendedStartEndsWhenItsListCanNotBeRead) {
 TEST_F(SettingsFileTest, ImportsAndAppliesTheNamedListWhileReading) {
     disk.addFile("/lists/list.txt", "a*b|c\r\nd|e||\r\n");
     bool readingDuringImport = false;
-    editor.onShow = [&] { readingDuringImport = s.ReadingInitFile; };
+    editor.onShow = [&] { readingDuringImport = s.startUp.ReadingInitFile; };
     initDat();
     applyInitFile(s, options);
     EXPECT_TRUE(readingDuringImport);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a*b", "c"}, {"d", "e"}}));
-    EXPECT_EQ(s.table.N_Replacements, 2);
-    EXPECT_THAT(s.table.JokerLeft, ElementsAre(true, false));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a*b", "c"}, {"d", "e"}}));
+    EXPECT_EQ(s.editor.table.N_Replacements, 2);
+    EXPECT_THAT(s.editor.table.JokerLeft, ElementsAre(true, false));
     EXPECT_EQ(editor.hidden, 1);  // the editor's OK: the main window shows
-    EXPECT_EQ(s.SubstitutieFile, "/lists/list.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/list.txt");
 }
 
 TEST_F(SettingsFileTest, TheListIsReadWithTheSeparatorOfTheFile) {
@@ -686,7 +687,7 @@ TEST_F(SettingsFileTest, TheListIsReadWithTheSeparatorOfTheFile) {
     disk.addFile("/data/Init.dat",
                  crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=->", "jok="}));
     applyInitFile(s, options);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
 
 TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
@@ -694,16 +695,16 @@ TEST_F(SettingsFileTest, AnEmptySeparatorReadsTheListWithTheBar) {
     disk.addFile("/data/Init.dat",
                  crlfLines({"/in", "/out", "/lists/list.txt", "log=0", "sep=", "jok="}));
     applyInitFile(s, options);
-    EXPECT_EQ(s.gSeparator, "");
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(s.lists.gSeparator, "");
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
 }
 
 TEST_F(SettingsFileTest, AMissingListIsNotImportedNorApplied) {
     initDat();
-    s.rows = {{"x", "y"}};
+    s.editor.rows = {{"x", "y"}};
     applyInitFile(s, options);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"x", "y"}}));
-    EXPECT_EQ(s.table.N_Replacements, 0);
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"x", "y"}}));
+    EXPECT_EQ(s.editor.table.N_Replacements, 0);
     EXPECT_EQ(editor.hidden, 0);
 }
 
@@ -715,8 +716,8 @@ TEST_F(SettingsFileTest, AListThatCanNotBeReadStillApplies) {
     d.unreadable = "/lists/list.txt";
     s.io.disk = &d;
     applyInitFile(s, options);
-    EXPECT_EQ(s.rows, (ReplacementRows{{}}));
-    EXPECT_EQ(s.table.N_Replacements, 1);
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{}}));
+    EXPECT_EQ(s.editor.table.N_Replacements, 1);
     EXPECT_EQ(editor.hidden, 1);
     EXPECT_EQ(view.label(Label::Files), "            ");  // reading goes on
     ASSERT_EQ(view.questions.size(), 1u);

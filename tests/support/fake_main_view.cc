@@ -1,6 +1,7 @@
 #include "support/fake_main_view.h"
 
-#include "run/session.h"
+#include "ui/main/go_button.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 
@@ -40,8 +41,7 @@ void FakeMainView::notice(const std::string& text) {
 void FakeMainView::yield() {
     ++yields;
     if (exitAt_ > 0 && yields == exitAt_ && session_ != nullptr) {
-        session_->Beeindigd = true;
-        closeWindows();
+        cmdExit_Click(*session_);
     }
 }
 

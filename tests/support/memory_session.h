@@ -3,10 +3,10 @@
 // line and the settings file: an in-memory disk with the data folder "/data",
 // POSIX paths, a fake clock, a recording main window and the separator "|".
 // Fixtures add what their tests need (a wildcard, an editor, the options state).
-#include "run/session.h"
 #include "support/fake_clock.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 
@@ -14,7 +14,7 @@ struct MemorySession {
     MemorySession() : s(services()) {
         view.attach(s);
         disk.addFolder("/data");
-        s.gSeparator = "|";
+        s.lists.gSeparator = "|";
     }
 
     // The services of s; a test makes a second session from them.

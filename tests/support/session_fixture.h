@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "run/session.h"
 #include "support/memory_session.h"
 #include "ui/options/options_state.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm {
 

@@ -18,12 +18,13 @@
 #include "app/start_up.h"
 #include "platform/clock.h"
 #include "platform/real_disk.h"
-#include "run/session.h"
-#include "settings/startup.h"
 #include "support/fake_clock.h"
 #include "ui/main/frm_quillmask.h"
 #include "ui/options/frm_opties.h"
 #include "ui/options/options_state.h"
+#include "ui/main/go_button.h"
+#include "ui/main/unattended_run.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 

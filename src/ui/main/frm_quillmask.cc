@@ -18,16 +18,17 @@
 #include <cstdio>
 
 #include "platform/line_breaks.h"
-#include "run/main_window_logic.h"
-#include "run/session.h"
-#include "settings/startup.h"
 #include "ui/main/frm_accessible.h"
 #include "ui/main/frm_folder_tree.h"
 #include "ui/main/frm_hotspot.h"
 #include "ui/main/frm_look.h"
 #include "ui/main/frm_text.h"
+#include "ui/main/go_button.h"
+#include "ui/main/main_window_logic.h"
 #include "ui/main/path_fields.h"
+#include "ui/main/unattended_run.h"
 #include "ui/options/frm_opties.h"
+#include "ui/session.h"
 
 namespace qm::ui {
 namespace {
@@ -112,11 +113,11 @@ void FrmQuillmask::build() {
     // A box that shows the path it holds leaves the path alone: a path that is
     // no UTF-8 is shown in its display form and keeps its bytes until edited.
     connect(Text1_0, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (session_ && text != toQt(session_->sourcePath))
+        if (session_ && text != toQt(session_->main.sourcePath))
             setPathField(*session_, Field::Source, fromQt(text));
     });
     connect(Text1_2, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (session_ && text != toQt(session_->targetPath))
+        if (session_ && text != toQt(session_->main.targetPath))
             setPathField(*session_, Field::Target, fromQt(text));
     });
 
@@ -195,9 +196,9 @@ void FrmQuillmask::build() {
 void FrmQuillmask::attach(Session& s, FrmOpties* options) {
     session_ = &s;
     options_ = options;
-    Text1_0->setText(toQt(s.sourcePath));
-    Text1_2->setText(toQt(s.targetPath));
-    showControls(s.controls);
+    Text1_0->setText(toQt(s.main.sourcePath));
+    Text1_2->setText(toQt(s.main.targetPath));
+    showControls(s.main.controls);
 }
 
 void FrmQuillmask::showCentered() {
@@ -487,12 +488,12 @@ void FrmQuillmask::Text1_DblClick(Field f) {
     FolderTreeview1->show();
     FolderTreeview1->raise();
     FolderTreeview1->setFocus(Qt::OtherFocusReason);
-    session_->Tree_Index = f == Field::Source ? 0 : 2;
+    session_->main.Tree_Index = f == Field::Source ? 0 : 2;
 }
 
 void FrmQuillmask::FolderTreeview1_Picked(const QString& path) {
     if (session_ == nullptr) return;
-    const Field f = session_->Tree_Index == 0 ? Field::Source : Field::Target;
+    const Field f = session_->main.Tree_Index == 0 ? Field::Source : Field::Target;
     FolderTreeview1->hide();
     QLineEdit* t = field(f);
     t->show();

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "run/counters.h"
-#include "run/session.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
 
 namespace qm {
 
@@ -21,7 +21,7 @@ void addOrRemove(Session& s, OptionsState& o, int KeyCode, int Shift, ExtensionC
 }  // namespace
 
 void updateListBoxCount(Session& s, OptionsState& o) {
-    o.ListBoxCount = countOf<int16_t>(s.extensions.size());
+    o.ListBoxCount = countOf<int16_t>(s.lists.extensions.size());
 }
 
 std::string FormatExtensie(Session& s, std::string_view StringIn) {
@@ -43,37 +43,37 @@ void addExtension(Session& s, OptionsState& o, ExtensionControl from) {
     const std::string text = FormatExtensie(s, o.txtExtensie);
     o.txtExtensie.clear();
     if (text.empty()) return;
-    for (const ExtensionEntry& e : s.extensions)
+    for (const ExtensionEntry& e : s.lists.extensions)
         if (e.text == text) return;
-    s.extensions.push_back({text, from == ExtensionControl::InputBox});
+    s.lists.extensions.push_back({text, from == ExtensionControl::InputBox});
 }
 
 void removeCurrentExtension(Session& s, OptionsState& o) {
     const int i = o.ListIndex;
-    if (i < 0 || size_t(i) >= s.extensions.size()) return;
-    s.extensions.erase(s.extensions.begin() + i);
+    if (i < 0 || size_t(i) >= s.lists.extensions.size()) return;
+    s.lists.extensions.erase(s.lists.extensions.begin() + i);
     o.ListIndex = -1;
 }
 
 void markUpward(Session& s) {
     std::vector<bool> wasMarked;
-    wasMarked.reserve(s.extensions.size());
-    for (const ExtensionEntry& e : s.extensions) wasMarked.push_back(e.marked);
-    for (size_t i = 1; i < s.extensions.size(); ++i)
-        if (wasMarked[i]) s.extensions[i - 1].marked = true;
+    wasMarked.reserve(s.lists.extensions.size());
+    for (const ExtensionEntry& e : s.lists.extensions) wasMarked.push_back(e.marked);
+    for (size_t i = 1; i < s.lists.extensions.size(); ++i)
+        if (wasMarked[i]) s.lists.extensions[i - 1].marked = true;
 }
 
 void recountExtensions(Session& s) {
-    s.N_Extension_Total = 0;
-    s.N_Extension_Selected = 0;
-    s.lblExtensions.clear();
-    for (const ExtensionEntry& e : s.extensions) {
-        incrementCount(s.N_Extension_Total);
+    s.lists.N_Extension_Total = 0;
+    s.lists.N_Extension_Selected = 0;
+    s.main.lblExtensions.clear();
+    for (const ExtensionEntry& e : s.lists.extensions) {
+        incrementCount(s.lists.N_Extension_Total);
         if (!e.marked) continue;
-        s.lblExtensions += e.text;
-        incrementCount(s.N_Extension_Selected);
+        s.main.lblExtensions += e.text;
+        incrementCount(s.lists.N_Extension_Selected);
     }
-    s.view().setLabel(Label::Extensions, s.lblExtensions);
+    s.view().setLabel(Label::Extensions, s.main.lblExtensions);
 }
 
 void txtExtensie_KeyDown(Session& s, OptionsState& o, int KeyCode, int Shift) {
@@ -84,7 +84,7 @@ void txtExtensie_KeyDown(Session& s, OptionsState& o, int KeyCode, int Shift) {
     // The common tail; its removal is the only one Ctrl+Delete makes here.
     if (KeyCode == kKeyDelete && Shift == kShiftCtrl) removeCurrentExtension(s, o);
     updateListBoxCount(s, o);
-    if (!s.extensions.empty()) o.lblExtensies = s.extensions.back().text + "\r\n";
+    if (!s.lists.extensions.empty()) o.lblExtensies = s.lists.extensions.back().text + "\r\n";
 }
 
 void lstExtensie_KeyDown(Session& s, OptionsState& o, int KeyCode, int Shift) {

@@ -1,6 +1,6 @@
 #pragma once
 // The extension list of the options window: an input box, a drop-down button
-// and the list with a check box per entry. The entries are Session::extensions;
+// and the list with a check box per entry. The entries are ListOptions::extensions;
 // the rest of what the window shows is the OptionsState its holder passes in.
 #include <string>
 #include <string_view>

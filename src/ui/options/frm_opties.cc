@@ -10,7 +10,6 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
-#include "run/session.h"
 #include "ui/main/frm_accessible.h"
 #include "ui/main/frm_hotspot.h"
 #include "ui/main/frm_look.h"
@@ -19,6 +18,7 @@
 #include "ui/options/frm_keys.h"
 #include "ui/options/options_dialog.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
 
 namespace qm::ui {
 namespace {
@@ -142,8 +142,8 @@ void FrmOpties::build() {
     connect(lstExtensie, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (session_ == nullptr) return;
         const int row = lstExtensie->row(item);
-        if (row >= 0 && size_t(row) < session_->extensions.size())
-            session_->extensions[size_t(row)].marked = item->checkState() == Qt::Checked;
+        if (row >= 0 && size_t(row) < session_->lists.extensions.size())
+            session_->lists.extensions[size_t(row)].marked = item->checkState() == Qt::Checked;
     });
     connect(chkLoggen, &QCheckBox::clicked, this, &FrmOpties::chkLoggen_Click);
     connect(cmdListExtensie_Down, &QPushButton::clicked, this,
@@ -202,7 +202,7 @@ void FrmOpties::refresh() {
     setTextKeepingCaret(*txtJoker, o.txtJoker);
     {
         const QSignalBlocker block(chkLoggen);
-        const int v = session_->chkLoggen.value();
+        const int v = session_->main.chkLoggen.value();
         chkLoggen->setTristate(v == 2);
         chkLoggen->setCheckState(v == 2   ? Qt::PartiallyChecked
                                  : v == 1 ? Qt::Checked
@@ -214,7 +214,7 @@ void FrmOpties::refresh() {
 }
 
 void FrmOpties::refreshList() {
-    const std::vector<ExtensionEntry>& entries = session_->extensions;
+    const std::vector<ExtensionEntry>& entries = session_->lists.extensions;
     const QSignalBlocker block(lstExtensie);
     bool same = lstExtensie->count() == int(entries.size());
     for (int i = 0; same && i < lstExtensie->count(); ++i)
@@ -319,7 +319,7 @@ void FrmOpties::cmdToepassen_Click() {
 
 void FrmOpties::chkLoggen_Click() {
     if (session_ == nullptr) return;
-    session_->chkLoggen.set(chkLoggen->checkState() == Qt::Checked ? 1 : 0);
+    session_->main.chkLoggen.set(chkLoggen->checkState() == Qt::Checked ? 1 : 0);
     qm::chkLoggen_Click(*session_, *options_);
     refresh();
 }

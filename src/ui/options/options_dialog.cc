@@ -4,20 +4,23 @@
 
 #include "run/path_helpers.h"
 #include "run/run_log.h"
-#include "run/session.h"
 #include "settings/settings_file.h"
 #include "settings/wildcard.h"
 #include "ui/options/extension_list.h"
 #include "ui/options/options_state.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
+#include "ui/session_settings.h"
 
 namespace qm {
 
 void Form_Activate(Session& s, OptionsState& o) {
-    o.txtSeparator = s.gSeparator;
-    o.txtJoker = isWildcardByte(s.gJoker) ? std::string(1, char(s.gJoker)) : std::string();
+    o.txtSeparator = s.lists.gSeparator;
+    o.txtJoker =
+        isWildcardByte(s.lists.gJoker) ? std::string(1, char(s.lists.gJoker)) : std::string();
     recountExtensions(s);
-    o.lblExtensies = "extensions " + std::to_string(s.N_Extension_Selected) + "(" +
-                     std::to_string(s.N_Extension_Total) + ")";
+    o.lblExtensies = "extensions " + std::to_string(s.lists.N_Extension_Selected) + "(" +
+                     std::to_string(s.lists.N_Extension_Total) + ")";
 }
 
 bool cmdToepassen_Click(Session& s, OptionsState& o) {
@@ -31,14 +34,14 @@ bool cmdToepassen_Click(Session& s, OptionsState& o) {
         s.view().ask(kBadWildcard, Buttons::Ok, Icon::Information);
         return false;
     }
-    s.gSeparator = separator.empty() ? std::string("|") : separator;
-    s.gJoker = joker.empty() ? 0 : uint8_t(joker[0]);
+    s.lists.gSeparator = separator.empty() ? std::string("|") : separator;
+    s.lists.gJoker = joker.empty() ? 0 : uint8_t(joker[0]);
     return true;
 }
 
 void chkLoggen_Click(Session& s, OptionsState& o) {
     o.chkLoggenTooltip =
-        s.chkLoggen.checked() ? Normaliseer(s, logFilePath(s)) : std::string(kLoggingDisabled);
+        s.main.chkLoggen.checked() ? Normaliseer(s, logFilePath(s)) : std::string(kLoggingDisabled);
 }
 
 std::string settingsLocationMessage(const Session& s) {

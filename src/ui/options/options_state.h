@@ -1,8 +1,8 @@
 #pragma once
 // What the options window shows, without the toolkit: the window's logic
 // changes these values and the window draws them. Held by whoever holds the
-// session (the program's main, a test), never by the session itself. The extension list itself
-// and the logging switch are in the session (Session::extensions, chkLoggen).
+// session (the program's main, a test). The extension list itself is in
+// ListOptions, the logging switch in MainWindowState.
 #include <cstdint>
 #include <string>
 

@@ -1,13 +1,13 @@
 #include "ui/replacements/editor_commands.h"
 
 #include "core/replacement_table.h"
-#include "run/session.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm {
 
 void cmdOK_Click(Session& s) {
-    ApplyRows(s.table, s.rows, s.gJoker);
+    ApplyRows(s.editor.table, s.editor.rows, s.lists.gJoker);
     if (s.io.editor) s.io.editor->hideEditorShowMain();
 }
 

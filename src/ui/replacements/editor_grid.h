@@ -1,6 +1,6 @@
 #pragma once
 // The replacement list editor's grid without a window toolkit: the rows (held
-// in Session::rows), where their boxes stand, how the window grows to six rows
+// in EditorState::rows), where their boxes stand, how the window grows to six rows
 // and then scrolls, the scroll bar, the keys, and the focus tracking that the
 // row commands use to insert at the caret.
 //

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "run/session.h"
 #include "ui/main/frm_look.h"
 #include "ui/replacements/editor_commands.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/row_commands.h"
+#include "ui/session.h"
 
 namespace qm {
 
@@ -106,7 +106,7 @@ FrmReplacements::FrmReplacements(Session& s, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       s_(s),
-      grid_(s.rows) {
+      grid_(s.editor.rows) {
     setObjectName(QStringLiteral("frmReplacements"));
     ownDialogs_ = std::make_unique<QtListFileDialogs>(this);
     dialogs_ = ownDialogs_.get();
@@ -125,7 +125,7 @@ FrmReplacements::FrmReplacements(Session& s, QWidget* parent)
 void FrmReplacements::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;
-    grid_.Form_Load(s_.gJoker);
+    grid_.Form_Load(s_.lists.gJoker);
 }
 
 FrmReplacements::~FrmReplacements() {
@@ -166,7 +166,7 @@ void FrmReplacements::buildWidgets() {
                 if (rebinding_) return;
                 const std::optional<BoxRef> ref = boxAt(slot, c);
                 if (!ref) return;
-                ReplacementRow& row = s_.rows[size_t(ref->row)];
+                ReplacementRow& row = s_.editor.rows[size_t(ref->row)];
                 (c == Column::Links ? row.left : row.right) = t.toStdString();
             });
             slots_[size_t(slot)].box[columnIndex(c)] = box;

@@ -2,12 +2,13 @@
 
 #include "platform/disk.h"
 #include "run/messages.h"
-#include "run/session.h"
 #include "run/single_file_run.h"
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
 #include "ui/replacements/list_file.h"
 #include "ui/replacements/row_commands.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
 
 namespace qm {
 
@@ -31,9 +32,9 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
 void cmdSaveList_Click(Session& s, EditorGrid& /*grid*/, ListFileDialogs& dialogs) {
     const char sep = s.io.paths.separator;
     FileDialogRequest request;
-    if (!s.SubstitutieFile.empty()) {
-        request.initDir = parentFolderName(s.SubstitutieFile, sep);
-        request.fileName = fileNameOf(s.SubstitutieFile, sep);
+    if (!s.editor.SubstitutieFile.empty()) {
+        request.initDir = parentFolderName(s.editor.SubstitutieFile, sep);
+        request.fileName = fileNameOf(s.editor.SubstitutieFile, sep);
     }
     const std::optional<std::string> chosen = dialogs.showSave(request);
     if (!chosen || chosen->empty()) return;
@@ -45,13 +46,13 @@ void cmdSaveList_Click(Session& s, EditorGrid& /*grid*/, ListFileDialogs& dialog
     if (Status saved = SaveReplacementList(s, path); !saved) {
         tellFailure(s, kListNotSaved, path, saved.error());
     }
-    s.SubstitutieFile = path;
+    s.editor.SubstitutieFile = path;
 }
 
 void cmdImport_Click(Session& s, EditorGrid& grid, ListFileDialogs& dialogs) {
     RefreshFormReplacements(s, grid);
-    std::string path = s.SubstitutieFile;
-    if (!s.ReadingInitFile) {
+    std::string path = s.editor.SubstitutieFile;
+    if (!s.startUp.ReadingInitFile) {
         const FileDialogRequest request;
         const std::optional<std::string> chosen = dialogs.showOpen(request);
         if (!chosen || chosen->empty()) return;

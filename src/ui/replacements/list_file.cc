@@ -4,10 +4,10 @@
 
 #include "platform/codepage.h"
 #include "platform/disk.h"
-#include "run/session.h"
 #include "settings/line_reader.h"
 #include "settings/text_lines.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm {
 
@@ -20,12 +20,12 @@ constexpr size_t kRowsPerYield = 256;
 }  // namespace
 
 std::string listSeparator(const Session& s) {
-    return s.gSeparator.empty() ? "|" : s.gSeparator;
+    return s.lists.gSeparator.empty() ? "|" : s.lists.gSeparator;
 }
 
 Status SaveReplacementList(Session& s, const std::string& path) {
     const std::string sep = listSeparator(s);
-    const ReplacementRows& rows = s.rows;
+    const ReplacementRows& rows = s.editor.rows;
     std::string out;
     Status refused;
     auto putLine = [&](size_t row, const std::string& line) {
@@ -93,16 +93,16 @@ Status ImportReplacementList(Session& s, const std::string& path) {
     // Into the editor as the rows arrive there: each ordinary row is followed
     // by an appended empty one, which the end of the list removes again.
     EditorView* editor = s.io.editor;
-    s.rows.assign(1, ReplacementRow{});
+    s.editor.rows.assign(1, ReplacementRow{});
     for (size_t k = 0; k < read.size(); ++k) {
         if (k == 0 && editor) editor->showEditor();
-        s.rows[k] = std::move(read[k]);
+        s.editor.rows[k] = std::move(read[k]);
         if (finalRow && k + 1 == read.size()) break;
-        s.rows.emplace_back();
+        s.editor.rows.emplace_back();
         if (editor) editor->rowAppended();
     }
-    if (endOfList && !read.empty()) s.rows.pop_back();
-    s.SubstitutieFile = path;
+    if (endOfList && !read.empty()) s.editor.rows.pop_back();
+    s.editor.SubstitutieFile = path;
     if (editor) editor->rowsChanged();
     return {};
 }

@@ -31,14 +31,14 @@ struct Session;
 // The separator in force for the list file.
 std::string listSeparator(const Session& s);
 
-// Writes s.rows to path, replacing a file of that name whole: a failed save
+// Writes s.editor.rows to path, replacing a file of that name whole: a failed save
 // leaves the old file as it was and no half-written list. A row whose line
 // would be longer than kMaxLineBytes is refused before anything is written:
 // the error says `row <n> is longer than 65536 bytes: "<its first bytes>"...`
 // (n from 1, the top row; see lineTooLong).
 Status SaveReplacementList(Session& s, const std::string& path);
 
-// Reads path into s.rows. A file that can't be read, or that holds a line
+// Reads path into s.editor.rows. A file that can't be read, or that holds a line
 // longer than kMaxLineBytes before its list ends, changes nothing and its error
 // is returned (`line <n> is longer than ...`, see lineTooLong); no more than
 // about kMaxLineBytes of such a line is read. Otherwise the rows start again

@@ -8,10 +8,11 @@
 #include "platform/disk.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
-#include "run/session.h"
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
 #include "ui/replacements/list_file.h"
+#include "ui/session.h"
+#include "ui/session_messages.h"
 
 namespace qm {
 
@@ -74,8 +75,8 @@ void cmdMirror_Click(EditorGrid& grid) {
 }
 
 void RefreshFormReplacements(Session& s, EditorGrid& grid) {
-    s.rows.assign(1, ReplacementRow{});
-    grid.Form_Load(s.gJoker);
+    s.editor.rows.assign(1, ReplacementRow{});
+    grid.Form_Load(s.lists.gJoker);
     if (s.io.editor) s.io.editor->editorReopened();
 }
 
@@ -99,10 +100,10 @@ void cmdDeleteEmpty_Click(Session& s, EditorGrid& grid) {
         tellScratchFailure(s, kScratchNotRead, path, back.error());
         return;
     }
-    const ReplacementRows before = s.rows;
+    const ReplacementRows before = s.editor.rows;
     RefreshFormReplacements(s, grid);
     if (Status read = ImportReplacementList(s, path); !read) {
-        s.rows = before;
+        s.editor.rows = before;
         grid.RowsChanged();
         if (s.io.editor) s.io.editor->rowsChanged();
         tellScratchFailure(s, kScratchNotRead, path, read.error());

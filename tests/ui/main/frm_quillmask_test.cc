@@ -106,7 +106,7 @@ void FrmQuillmaskTest::startsIdleWithGoDisabled() {
     QVERIFY(!h.main<QProgressBar>("ProgressBar1")->isVisible());
     QVERIFY(!h.main<QTreeView>("FolderTreeview1")->isVisible());
     QCOMPARE(h.window.windowTitle(), QStringLiteral(" Quillmask v11.0"));
-    QCOMPARE(h.s->gSeparator, std::string("|"));
+    QCOMPARE(h.s->lists.gSeparator, std::string("|"));
     // The inner area at 96 dots per inch, scaled for the screen.
     const double f = h.window.logicalDpiX() / 96.0;
     QCOMPARE(h.window.size(), QSize(qRound(387 * f), qRound(240 * f)));
@@ -174,7 +174,7 @@ void FrmQuillmaskTest::pathEditsOkAndGoCaptions() {
     auto* target = h.main<QLineEdit>("Text1_2");
 
     QTest::keyClicks(source, QString::fromStdString(h.path("nowhere")));
-    QCOMPARE(h.s->sourcePath, h.path("nowhere"));
+    QCOMPARE(h.s->main.sourcePath, h.path("nowhere"));
     QCOMPARE(go->text(), QStringLiteral(">------------>>>>"));
     QVERIFY(!go->isEnabled());
 
@@ -194,7 +194,7 @@ void FrmQuillmaskTest::pathEditsOkAndGoCaptions() {
     QCOMPARE(go->text(), QStringLiteral(">----------->"));
     QVERIFY(source->isEnabled() && target->isEnabled() && ok->isEnabled());
     QTest::keyClicks(target, QStringLiteral("x"));
-    QCOMPARE(h.s->targetPath, std::string("x"));
+    QCOMPARE(h.s->main.targetPath, std::string("x"));
     QCOMPARE(go->text(), QStringLiteral(">------------>>>>"));
     QVERIFY(!go->isEnabled());
 }
@@ -218,7 +218,7 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QVERIFY(tree->isVisible());
     QVERIFY(!target->isVisible());
     QVERIFY(source->isVisible());
-    QCOMPARE(h.s->Tree_Index, int16_t(2));
+    QCOMPARE(h.s->main.Tree_Index, int16_t(2));
     QCOMPARE(tree->selectedPath(), q(h.path("tree")));
     QTRY_VERIFY(tree->hasFocus());
 
@@ -228,13 +228,13 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QVERIFY(!tree->isVisible());
     QVERIFY(target->isVisible());
     QCOMPARE(target->text(), q(h.path("tree/beta")));
-    QCOMPARE(h.s->targetPath, h.path("tree/beta"));
+    QCOMPARE(h.s->main.targetPath, h.path("tree/beta"));
     QCOMPARE(go->text(), QStringLiteral(">------------>>>>"));
 
     // A double-click on a folder confirms it too, here for the source field.
     QTest::mouseDClick(source, Qt::LeftButton);
     QVERIFY(tree->isVisible() && !source->isVisible());
-    QCOMPARE(h.s->Tree_Index, int16_t(0));
+    QCOMPARE(h.s->main.Tree_Index, int16_t(0));
     const QModelIndex alpha = tree->folders()->index(q(h.path("tree/alpha")));
     QVERIFY(alpha.isValid());
     tree->scrollTo(alpha);
@@ -244,7 +244,7 @@ void FrmQuillmaskTest::folderTreeOpensOnDoubleClickAndClosesOnConfirm() {
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     QVERIFY(!tree->isVisible());
     QVERIFY(source->isVisible());
-    QCOMPARE(h.s->sourcePath, h.path("tree/alpha"));
+    QCOMPARE(h.s->main.sourcePath, h.path("tree/alpha"));
 }
 
 void FrmQuillmaskTest::okThenGoTransformsAFixtureTree_data() {
@@ -672,8 +672,8 @@ void FrmQuillmaskTest::aPathThatIsNoUtf8KeepsItsBytesInTheWindow() {
     const QByteArray settings = initDat(source, target, h.path("names.txt"), 0, {"1.txt"});
     h.write("data/Init.dat", settings);
     h.start();
-    QCOMPARE(h.s->sourcePath, source);
-    QCOMPARE(h.s->targetPath, target);
+    QCOMPARE(h.s->main.sourcePath, source);
+    QCOMPARE(h.s->main.targetPath, target);
     QCOMPARE(h.main<QLineEdit>("Text1_0")->text(), q(h.path("src")) + QChar(0xFFFD));
     QTest::mouseClick(h.main<QPushButton>("cmdAnonymize"), Qt::LeftButton);
     QCOMPARE(h.read("data/Init.dat"), settings);
@@ -688,7 +688,7 @@ void FrmQuillmaskTest::aPathThatIsNoUtf8KeepsItsBytesInTheWindow() {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClick(field, Qt::Key_Backspace);
-    QCOMPARE(h.s->sourcePath, h.path("src"));
+    QCOMPARE(h.s->main.sourcePath, h.path("src"));
 }
 
 // SIGHUP, SIGINT and SIGTERM end the program as Exit does, with 128 + the

@@ -15,10 +15,10 @@ constexpr int kNoShift = 0;
 
 class ExtensionListTest : public SessionFixture {
   protected:
-    void entries(std::initializer_list<ExtensionEntry> list) { s.extensions = list; }
+    void entries(std::initializer_list<ExtensionEntry> list) { s.lists.extensions = list; }
     std::vector<bool> marks() const {
         std::vector<bool> out;
-        for (const ExtensionEntry& e : s.extensions) out.push_back(e.marked);
+        for (const ExtensionEntry& e : s.lists.extensions) out.push_back(e.marked);
         return out;
     }
     void type(const std::string& text) { options.txtExtensie = text; }
@@ -58,7 +58,7 @@ TEST_F(ExtensionListTest, AddingFromTheInputBoxMarksFromTheListOrButtonDoesNot) 
     lstExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     type(".xml");
     cmdListExtensie_Down_KeyDown(s, options, kKeyEnter, kShiftCtrl);
-    EXPECT_THAT(s.extensions,
+    EXPECT_THAT(s.lists.extensions,
                 ElementsAre(ExtensionEntry{".txt", true}, ExtensionEntry{".htm", false},
                             ExtensionEntry{".xml", false}));
     EXPECT_EQ(options.txtExtensie, "");
@@ -68,7 +68,7 @@ TEST_F(ExtensionListTest, AddingFromTheInputBoxMarksFromTheListOrButtonDoesNot) 
 TEST_F(ExtensionListTest, AnEmptyInputBoxAddsTheDotOnce) {
     txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
     txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
-    EXPECT_THAT(s.extensions, ElementsAre(ExtensionEntry{".", true}));
+    EXPECT_THAT(s.lists.extensions, ElementsAre(ExtensionEntry{".", true}));
 }
 
 TEST_F(ExtensionListTest, DuplicatesAreDroppedSilentlyCaseCounts) {
@@ -77,7 +77,7 @@ TEST_F(ExtensionListTest, DuplicatesAreDroppedSilentlyCaseCounts) {
         txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
         EXPECT_EQ(options.txtExtensie, "") << t;
     }
-    EXPECT_THAT(s.extensions,
+    EXPECT_THAT(s.lists.extensions,
                 ElementsAre(ExtensionEntry{".TXT", true}, ExtensionEntry{".txt", true}));
     EXPECT_THAT(view.questions, IsEmpty());
 }
@@ -85,7 +85,7 @@ TEST_F(ExtensionListTest, DuplicatesAreDroppedSilentlyCaseCounts) {
 TEST_F(ExtensionListTest, ARejectedTextAddsNothingAndEmptiesTheBox) {
     type("a.b.c");
     txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
-    EXPECT_THAT(s.extensions, IsEmpty());
+    EXPECT_THAT(s.lists.extensions, IsEmpty());
     EXPECT_EQ(options.txtExtensie, "");
     EXPECT_THAT(view.questions, SizeIs(1));
 }
@@ -95,7 +95,7 @@ TEST_F(ExtensionListTest, OnlyCtrlExactlyAdds) {
     for (int shift : {kNoShift, 1, 3, 4, 6}) txtExtensie_KeyDown(s, options, kKeyEnter, shift);
     lstExtensie_KeyDown(s, options, kKeyEnter, 3);
     cmdListExtensie_Down_KeyDown(s, options, kKeyEnter, kNoShift);
-    EXPECT_THAT(s.extensions, IsEmpty());
+    EXPECT_THAT(s.lists.extensions, IsEmpty());
     EXPECT_EQ(options.txtExtensie, "txt");
 }
 
@@ -103,7 +103,7 @@ TEST_F(ExtensionListTest, CtrlDeleteRemovesTheCurrentEntryOnce) {
     entries({{".a", false}, {".b", true}, {".c", false}});
     options.ListIndex = 1;
     txtExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
-    EXPECT_THAT(s.extensions,
+    EXPECT_THAT(s.lists.extensions,
                 ElementsAre(ExtensionEntry{".a", false}, ExtensionEntry{".c", false}));
     EXPECT_EQ(options.ListIndex, -1);
     EXPECT_EQ(options.ListBoxCount, 2);
@@ -111,12 +111,12 @@ TEST_F(ExtensionListTest, CtrlDeleteRemovesTheCurrentEntryOnce) {
     txtExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
     lstExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
     cmdListExtensie_Down_KeyDown(s, options, kKeyDelete, kShiftCtrl);
-    EXPECT_THAT(s.extensions, SizeIs(2));
+    EXPECT_THAT(s.lists.extensions, SizeIs(2));
     options.ListIndex = 0;
     lstExtensie_KeyDown(s, options, kKeyDelete, kShiftCtrl);
     options.ListIndex = 0;
     cmdListExtensie_Down_KeyDown(s, options, kKeyDelete, kShiftCtrl);
-    EXPECT_THAT(s.extensions, IsEmpty());
+    EXPECT_THAT(s.lists.extensions, IsEmpty());
     EXPECT_EQ(options.ListBoxCount, 0);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ExtensionListTest, RemovingWithAStaleIndexDoesNothing) {
     entries({{".a", false}});
     options.ListIndex = 5;
     removeCurrentExtension(s, options);
-    EXPECT_THAT(s.extensions, SizeIs(1));
+    EXPECT_THAT(s.lists.extensions, SizeIs(1));
 }
 
 struct MarkCase {
@@ -141,9 +141,9 @@ TEST_F(ExtensionListTest, UpMarksTheEntryAboveEachMarkedOne) {
         {{}, {}},
     };
     for (const MarkCase& c : cases) {
-        s.extensions.clear();
+        s.lists.extensions.clear();
         for (bool m : c.before)
-            s.extensions.push_back({".x" + std::to_string(s.extensions.size()), m});
+            s.lists.extensions.push_back({".x" + std::to_string(s.lists.extensions.size()), m});
         txtExtensie_KeyDown(s, options, kKeyUp, 1);  // any shift
         EXPECT_EQ(marks(), c.after);
     }
@@ -197,31 +197,31 @@ TEST_F(ExtensionListTest, TheInputBoxTooltipFollowsTheFocus) {
 
 TEST_F(ExtensionListTest, TheRecountFollowsTheList) {
     entries({{".txt", true}, {".htm", false}, {".xml", true}});
-    s.lblExtensions = "stale";
+    s.main.lblExtensions = "stale";
     lstExtensie_Validate(s);
-    EXPECT_EQ(s.N_Extension_Total, 3);
-    EXPECT_EQ(s.N_Extension_Selected, 2);
-    EXPECT_EQ(s.lblExtensions, ".txt.xml");
+    EXPECT_EQ(s.lists.N_Extension_Total, 3);
+    EXPECT_EQ(s.lists.N_Extension_Selected, 2);
+    EXPECT_EQ(s.main.lblExtensions, ".txt.xml");
     EXPECT_EQ(view.label(Label::Extensions), ".txt.xml");
-    s.extensions.clear();
+    s.lists.extensions.clear();
     recountExtensions(s);
-    EXPECT_EQ(s.N_Extension_Total, 0);
-    EXPECT_EQ(s.lblExtensions, "");
+    EXPECT_EQ(s.lists.N_Extension_Total, 0);
+    EXPECT_EQ(s.main.lblExtensions, "");
     EXPECT_EQ(view.label(Label::Extensions), "");
 }
 
 TEST_F(ExtensionListTest, AddingAndRemovingDoNotRecount) {
     type("txt");
     txtExtensie_KeyDown(s, options, kKeyEnter, kShiftCtrl);
-    EXPECT_EQ(s.N_Extension_Total, 0);
-    EXPECT_EQ(s.lblExtensions, "");
+    EXPECT_EQ(s.lists.N_Extension_Total, 0);
+    EXPECT_EQ(s.main.lblExtensions, "");
 }
 
 TEST_F(ExtensionListTest, CountsStopAtTheirLimit) {
-    s.extensions.assign(40000, {".x", true});
+    s.lists.extensions.assign(40000, {".x", true});
     recountExtensions(s);
-    EXPECT_EQ(s.N_Extension_Total, 32767);
-    EXPECT_EQ(s.N_Extension_Selected, 32767);
+    EXPECT_EQ(s.lists.N_Extension_Total, 32767);
+    EXPECT_EQ(s.lists.N_Extension_Selected, 32767);
     updateListBoxCount(s, options);
     EXPECT_EQ(options.ListBoxCount, 32767);
 }

@@ -6,6 +6,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include "ui/session_messages.h"
 
 #include "run/path_helpers.h"
 #include "run/run_log.h"
@@ -33,7 +34,7 @@ struct Entry {
 
 QList<Entry> entries(const Session& s) {
     QList<Entry> out;
-    for (const ExtensionEntry& e : s.extensions)
+    for (const ExtensionEntry& e : s.lists.extensions)
         out.push_back({QString::fromStdString(e.text), e.marked});
     return out;
 }
@@ -107,7 +108,7 @@ void FrmOptiesTest::opensModalCentredAndActivated() {
     QCOMPARE(input->toolTip(), QString::fromLatin1(kExtensieTooltip));
 
     // Each showing activates again: an entry added meanwhile shows in the counts.
-    h.s->extensions.push_back({".md", true});
+    h.s->lists.extensions.push_back({".md", true});
     h.options->hide();
     QTest::mouseClick(h.main<QWidget>("imOpties"), Qt::LeftButton);
     QCOMPARE(h.opties<QLabel>("lblExtensies")->text(), QStringLiteral("extensions 3(4)"));
@@ -181,8 +182,8 @@ void FrmOptiesTest::okTakesSeparatorAndWildcard() {
     sep->insert(separatorBox);  // as typed or pasted (a tab or an é can't be keyClicks)
     jok->insert(wildcardBox);
     QTest::mouseClick(h.opties<QPushButton>("cmdToepassen"), Qt::LeftButton);
-    QCOMPARE(QString::fromStdString(h.s->gSeparator), separator);
-    QCOMPARE(int(h.s->gJoker), wildcard);
+    QCOMPARE(QString::fromStdString(h.s->lists.gSeparator), separator);
+    QCOMPARE(int(h.s->lists.gJoker), wildcard);
     QCOMPARE(h.options->isVisible(), !accepted);
     if (accepted) {
         QVERIFY(h.asked.empty());
@@ -208,7 +209,7 @@ void FrmOptiesTest::inputBoxKeyCommands() {
     QCOMPARE(heading->text(), QStringLiteral(".htm\n"));
     QTest::keyClicks(input, QStringLiteral("xml"));
     ctrl(input, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(h.s->extensions.size(), size_t(4));
+    QCOMPARE(h.s->lists.extensions.size(), size_t(4));
     QCOMPARE(input->text(), QStringLiteral("xml"));
     ctrl(input, Qt::Key_Enter, Qt::KeypadModifier);  // the keypad's Enter
     QCOMPARE(entries(*h.s).last(), (Entry{".xml", true}));
@@ -219,7 +220,7 @@ void FrmOptiesTest::inputBoxKeyCommands() {
     ctrl(input, Qt::Key_Return);
     QTest::keyClicks(input, QStringLiteral("a.b.c"));
     ctrl(input, Qt::Key_Return);
-    QCOMPARE(h.s->extensions.size(), size_t(5));
+    QCOMPARE(h.s->lists.extensions.size(), size_t(5));
     QCOMPARE(input->text(), QString());
     QCOMPARE(h.asked.size(), size_t(1));
     QCOMPARE(h.asked[0].text, std::string("Incorrect input format ! "));
@@ -251,7 +252,7 @@ void FrmOptiesTest::inputBoxKeyCommands() {
     QCOMPARE(input->text(), QStringLiteral("keep"));
     QCOMPARE(h.optionsState.ListBoxCount, int16_t(4));
     ctrl(input, Qt::Key_Delete);  // no current entry now: nothing
-    QCOMPARE(h.s->extensions.size(), size_t(4));
+    QCOMPARE(h.s->lists.extensions.size(), size_t(4));
 }
 
 void FrmOptiesTest::listAndButtonKeyCommands() {
@@ -311,8 +312,8 @@ void FrmOptiesTest::recountWhenTheFocusLeavesTheList() {
     QTRY_VERIFY(list->hasFocus());
     h.opties<QLineEdit>("txtSeparator")->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(h.main<QLabel>("lblExtensions")->text(), QStringLiteral(".txt.md"));
-    QCOMPARE(h.s->N_Extension_Total, int16_t(2));
-    QCOMPARE(h.s->N_Extension_Selected, int16_t(2));
+    QCOMPARE(h.s->lists.N_Extension_Total, int16_t(2));
+    QCOMPARE(h.s->lists.N_Extension_Selected, int16_t(2));
 }
 
 void FrmOptiesTest::mainWindowClicksHideTheList() {
@@ -343,15 +344,15 @@ void FrmOptiesTest::loggingBoxAndItsTooltip() {
     QCOMPARE(box->toolTip(), QStringLiteral("Logging disabled"));
     QVERIFY(box->text().isEmpty());
     QTest::mouseClick(box, Qt::LeftButton);
-    QCOMPARE(h.s->chkLoggen.value(), 1);
+    QCOMPARE(h.s->main.chkLoggen.value(), 1);
     QCOMPARE(box->toolTip(), QString::fromStdString(Normaliseer(*h.s, logFilePath(*h.s))));
     QVERIFY(box->toolTip().startsWith(QString::fromStdString(h.dataFolder())));
     QTest::mouseClick(box, Qt::LeftButton);
-    QCOMPARE(h.s->chkLoggen.value(), 0);
+    QCOMPARE(h.s->main.chkLoggen.value(), 0);
     QCOMPARE(box->toolTip(), QStringLiteral("Logging disabled"));
     // A run disables the box; the window follows the run's controls.
-    h.s->controls.loggingBoxEnabled = false;
-    h.window.showControls(h.s->controls);
+    h.s->main.controls.loggingBoxEnabled = false;
+    h.window.showControls(h.s->main.controls);
     QVERIFY(!box->isEnabled());
 }
 

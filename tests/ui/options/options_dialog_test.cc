@@ -13,27 +13,27 @@ using ::testing::SizeIs;
 class OptionsDialogTest : public SessionFixture {};
 
 TEST_F(OptionsDialogTest, ActivationShowsTheValuesAndTheCounts) {
-    s.gSeparator = "->";
-    s.gJoker = '*';
-    s.extensions = {{".a", true}, {".b", false}, {".c", true}, {".d", false}, {".e", false}};
+    s.lists.gSeparator = "->";
+    s.lists.gJoker = '*';
+    s.lists.extensions = {{".a", true}, {".b", false}, {".c", true}, {".d", false}, {".e", false}};
     Form_Activate(s, options);
     EXPECT_EQ(options.txtSeparator, "->");
     EXPECT_EQ(options.txtJoker, "*");
     EXPECT_EQ(options.lblExtensies, "extensions 2(5)");
-    EXPECT_EQ(s.N_Extension_Total, 5);
-    EXPECT_EQ(s.lblExtensions, ".a.c");
+    EXPECT_EQ(s.lists.N_Extension_Total, 5);
+    EXPECT_EQ(s.main.lblExtensions, ".a.c");
     EXPECT_EQ(view.label(Label::Extensions), ".a.c");
-    s.extensions.push_back({".f", true});
+    s.lists.extensions.push_back({".f", true});
     Form_Activate(s, options);
     EXPECT_EQ(options.lblExtensies, "extensions 3(6)");
 }
 
 TEST_F(OptionsDialogTest, WithoutAWildcardTheBoxIsEmptyAndOkKeepsNone) {
-    s.gJoker = 0;
+    s.lists.gJoker = 0;
     Form_Activate(s, options);
     EXPECT_EQ(options.txtJoker, "");
     EXPECT_TRUE(cmdToepassen_Click(s, options));
-    EXPECT_EQ(s.gJoker, 0);
+    EXPECT_EQ(s.lists.gJoker, 0);
 }
 
 struct OkCase {
@@ -54,8 +54,8 @@ TEST_F(OptionsDialogTest, OkTakesTheSeparatorWholeAndTheWildcardsFirstCharacter)
         options.txtSeparator = c.separatorBox;
         options.txtJoker = c.wildcardBox;
         EXPECT_TRUE(cmdToepassen_Click(s, options));
-        EXPECT_EQ(s.gSeparator, c.separator);
-        EXPECT_EQ(s.gJoker, c.wildcard);
+        EXPECT_EQ(s.lists.gSeparator, c.separator);
+        EXPECT_EQ(s.lists.gJoker, c.wildcard);
     }
     EXPECT_THAT(view.questions, IsEmpty());
 }
@@ -63,14 +63,14 @@ TEST_F(OptionsDialogTest, OkTakesTheSeparatorWholeAndTheWildcardsFirstCharacter)
 TEST_F(OptionsDialogTest, AWildcardOutsideAsciiIsRefusedAndChangesNothing) {
     for (std::string box : {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"), std::string("\n"),
                             std::string("\r"), std::string(1, '\0'), std::string("\x80")}) {
-        s.gSeparator.assign(1, '|');
-        s.gJoker = '*';
+        s.lists.gSeparator.assign(1, '|');
+        s.lists.gJoker = '*';
         options.txtSeparator.assign(1, ';');
         options.txtJoker = box;
         view.questions.clear();
         EXPECT_FALSE(cmdToepassen_Click(s, options));
-        EXPECT_EQ(s.gSeparator, "|");
-        EXPECT_EQ(s.gJoker, '*');
+        EXPECT_EQ(s.lists.gSeparator, "|");
+        EXPECT_EQ(s.lists.gJoker, '*');
         ASSERT_THAT(view.questions, SizeIs(1));
         EXPECT_EQ(view.questions[0].text,
                   "The wildcard must be one character from the ASCII range (not a line break).");
@@ -79,27 +79,27 @@ TEST_F(OptionsDialogTest, AWildcardOutsideAsciiIsRefusedAndChangesNothing) {
 }
 
 TEST_F(OptionsDialogTest, ASeparatorWithALineBreakIsRefused) {
-    s.gSeparator = "|";
+    s.lists.gSeparator = "|";
     for (const char* box : {"a\nb", "\r", "|\r\n"}) {
         options.txtSeparator = box;
         options.txtJoker.assign(1, '*');
         EXPECT_FALSE(cmdToepassen_Click(s, options));
-        EXPECT_EQ(s.gSeparator, "|");
+        EXPECT_EQ(s.lists.gSeparator, "|");
     }
     EXPECT_EQ(view.questions.back().text, "The separator must not contain a line break.");
 }
 
 TEST_F(OptionsDialogTest, TheLoggingTooltipFollowsTheBox) {
-    (void)s.chkLoggen.set(1);
+    (void)s.main.chkLoggen.set(1);
     chkLoggen_Click(s, options);
     EXPECT_EQ(options.chkLoggenTooltip, "/data/Quillmask.log");
     for (int v : {0, 2}) {
-        (void)s.chkLoggen.set(v);
+        (void)s.main.chkLoggen.set(v);
         chkLoggen_Click(s, options);
         EXPECT_EQ(options.chkLoggenTooltip, "Logging disabled");
     }
     s.io.dataFolder = "/";
-    (void)s.chkLoggen.set(1);
+    (void)s.main.chkLoggen.set(1);
     chkLoggen_Click(s, options);
     EXPECT_EQ(options.chkLoggenTooltip, "/Quillmask.log");
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "run/session.h"
 #include "support/memory_session.h"
 #include "support/session_fixture.h"  // PrintTo for rows
 #include "ui/replacements/editor_grid.h"
 #include "ui/replacements/editor_view.h"
+#include "ui/session.h"
 
 namespace qm::testing {
 
@@ -41,11 +41,11 @@ class GridEditorView : public EditorView {
 
 class EditorFixture : public ::testing::Test, protected MemorySession {
   protected:
-    EditorFixture() : grid(s.rows), editor(grid) {
+    EditorFixture() : grid(s.editor.rows), editor(grid) {
         disk.addFolder("/lists");
-        s.gJoker = '*';
+        s.lists.gJoker = '*';
         s.io.editor = &editor;
-        grid.Form_Load(s.gJoker);
+        grid.Form_Load(s.lists.gJoker);
     }
 
     // Rows typed into a fresh editor: the first row's texts, then Enter in the
@@ -53,7 +53,7 @@ class EditorFixture : public ::testing::Test, protected MemorySession {
     void type(const std::vector<ReplacementRow>& rows) {
         for (size_t i = 0; i < rows.size(); ++i) {
             if (i > 0) grid.KeyDown({Column::Links, grid.LastRow()}, kKeyEnter);
-            s.rows.back() = rows[i];
+            s.editor.rows.back() = rows[i];
         }
     }
 

@@ -341,11 +341,11 @@ TEST_F(GridImport, ALongListShowsItsLastRowsAtTheBottom) {
 }
 
 TEST_F(GridImport, ListChangedWithoutNoticeIsFollowed) {
-    s.rows.assign(3, ReplacementRow{"x", "y"});
+    s.editor.rows.assign(3, ReplacementRow{"x", "y"});
     grid.RowsChanged();
     EXPECT_EQ(grid.LastRow(), 2);
     EXPECT_EQ(grid.windowHeight(), 1290 + 2 * kPitch);
-    s.rows.assign(1, ReplacementRow{});
+    s.editor.rows.assign(1, ReplacementRow{});
     grid.RowsChanged();
     EXPECT_EQ(grid.LastRow(), 0);
     EXPECT_EQ(grid.windowHeight(), 1290);

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/start_up.h"
-#include "run/session.h"
 #include "settings/settings_file.h"
 #include "support/fake_main_view.h"
 #include "support/memory_disk.h"
@@ -26,6 +25,7 @@
 #include "ui/replacements/fake_list_file_dialogs.h"
 #include "ui/replacements/frm_list_file_dialogs.h"
 #include "ui/replacements/list_file.h"
+#include "ui/session.h"
 
 namespace qm {
 namespace {
@@ -131,8 +131,8 @@ void FrmReplacementsTest::init() {
     io.paths = kPosixPaths;
     s = std::make_unique<Session>(io);
     view->attach(*s);
-    s->gJoker = '*';
-    s->gSeparator = "|";
+    s->lists.gJoker = '*';
+    s->lists.gSeparator = "|";
     mainWindow = std::make_unique<QWidget>();
     mainWindow->setObjectName(QStringLiteral("frmQuillmask"));
     mainWindow->show();
@@ -274,11 +274,11 @@ void FrmReplacementsTest::enterInTheLastRowAddsARow() {
     QVERIFY(!scrollBar()->isVisible());
     QCOMPARE(scrollBar()->maximum(), 2);
     QCOMPARE(scrollBar()->value(), 2);
-    QCOMPARE(s->rows, (ReplacementRows{{"", "abc"}, {}}));
+    QCOMPARE(s->editor.rows, (ReplacementRows{{"", "abc"}, {}}));
 
     // Enter in a row that is not the last adds nothing.
     pressEnter(left(0));
-    QCOMPARE(s->rows.size(), size_t(2));
+    QCOMPARE(s->editor.rows.size(), size_t(2));
     QCOMPARE(editor->height(), px(1290 + 360));
 }
 
@@ -384,7 +384,7 @@ void FrmReplacementsTest::crlfInsertsAtTheCaretThenAtTheEnd() {
     QCOMPARE(left(0)->cursorPosition(), int(left(0)->text().size()));
     clickButton("cmdCRLF");
     QCOMPARE(left(0)->text(), QString("ab[CRLF]cd[CRLF]"));
-    QCOMPARE(s->rows[0].left, std::string("ab[CRLF]cd[CRLF]"));
+    QCOMPARE(s->editor.rows[0].left, std::string("ab[CRLF]cd[CRLF]"));
 
     clickInto(right(0));
     typeInto(right(0), "xy");
@@ -395,14 +395,14 @@ void FrmReplacementsTest::crlfInsertsAtTheCaretThenAtTheEnd() {
 
 void FrmReplacementsTest::wildcardInsertsIntoLeftBoxesOnly() {
     // An ampersand wildcard is shown, not taken as a mnemonic, and inserted as itself.
-    s->gJoker = '&';
+    s->lists.gJoker = '&';
     clickButton("cmdReset");
     QCOMPARE(button("cmdJoker")->text(), QString("&&"));
     clickInto(left(0));
     typeInto(left(0), "ab");
     clickButton("cmdJoker");
     QCOMPARE(left(0)->text(), QString("ab&"));
-    s->gJoker = '*';
+    s->lists.gJoker = '*';
     clickButton("cmdReset");
 
     clickInto(left(0));
@@ -414,18 +414,18 @@ void FrmReplacementsTest::wildcardInsertsIntoLeftBoxesOnly() {
     typeInto(right(0), "Piet");
     clickButton("cmdJoker");
     QCOMPARE(right(0)->text(), QString("Piet"));
-    QCOMPARE(s->rows[0], (ReplacementRow{"Ja*n", "Piet"}));
+    QCOMPARE(s->editor.rows[0], (ReplacementRow{"Ja*n", "Piet"}));
 }
 
 void FrmReplacementsTest::mirrorTwiceGivesTheRowsBack() {
     typeRows({{"a", "b"}, {"", "only right"}, {"", ""}});
-    const ReplacementRows before = s->rows;
+    const ReplacementRows before = s->editor.rows;
     clickButton("cmdMirror");
     QCOMPARE(left(1)->text(), QString("only right"));
     QCOMPARE(right(0)->text(), QString("a"));
     QCOMPARE(left(1)->toolTip(), QString("only right"));
     clickButton("cmdMirror");
-    QCOMPARE(s->rows, before);
+    QCOMPARE(s->editor.rows, before);
     QCOMPARE(left(0)->text(), QString("a"));
     QCOMPARE(right(1)->text(), QString("only right"));
     QCOMPARE(left(2)->text(), QString());
@@ -434,14 +434,14 @@ void FrmReplacementsTest::mirrorTwiceGivesTheRowsBack() {
 
 void FrmReplacementsTest::deleteEmptyRowsOnTheExample() {
     typeRows({{"a", "b"}, {"", ""}, {"c", "d"}, {"", ""}});
-    QCOMPARE(s->rows.size(), size_t(4));
+    QCOMPARE(s->editor.rows.size(), size_t(4));
     clickButton("cmdDeleteEmpty");
-    QCOMPARE(s->rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
+    QCOMPARE(s->editor.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
     QCOMPARE(left(0)->text(), QString("a"));
     QCOMPARE(right(1)->text(), QString("d"));
     QVERIFY(!left(2));
     QCOMPARE(editor->height(), px(1290 + 360));
-    QCOMPARE(s->SubstitutieFile, std::string("/data/temp.dat"));
+    QCOMPARE(s->editor.SubstitutieFile, std::string("/data/temp.dat"));
     QCOMPARE(disk->contents("/data/temp.dat"), std::string("a|b\r\nc|d\r\n|||\r\n"));
     QVERIFY(editor->isVisible());
     QVERIFY(!mainWindow->isVisible());
@@ -450,12 +450,12 @@ void FrmReplacementsTest::deleteEmptyRowsOnTheExample() {
 void FrmReplacementsTest::okSetsTheWildcardFlagsBuildsTheTableAndReturns() {
     typeRows({{"a*b", "c"}, {"d", "e*"}});
     clickButton("cmdOK");
-    QCOMPARE(s->table.JokerLeft, (std::vector<bool>{true, false}));
-    QCOMPARE(s->table.JokerRight, (std::vector<bool>{false, true}));
-    QCOMPARE(s->table.N_Replacements, 2);
-    QCOMPARE(s->table.LeftText, (std::vector<std::string>{"a*b", "d"}));
-    QCOMPARE(s->table.RightText, (std::vector<std::string>{"c", "e*"}));
-    QCOMPARE(s->table.LeftTail, (std::vector<std::string>{"b", ""}));
+    QCOMPARE(s->editor.table.JokerLeft, (std::vector<bool>{true, false}));
+    QCOMPARE(s->editor.table.JokerRight, (std::vector<bool>{false, true}));
+    QCOMPARE(s->editor.table.N_Replacements, 2);
+    QCOMPARE(s->editor.table.LeftText, (std::vector<std::string>{"a*b", "d"}));
+    QCOMPARE(s->editor.table.RightText, (std::vector<std::string>{"c", "e*"}));
+    QCOMPARE(s->editor.table.LeftTail, (std::vector<std::string>{"b", ""}));
     QVERIFY(!editor->isVisible());
     QVERIFY(mainWindow->isVisible());
 
@@ -471,16 +471,16 @@ void FrmReplacementsTest::imListOpensTheEditorAndResetKeepsTheMainWindowHidden()
     QVERIFY(editor->isVisible());
     QVERIFY(!mainWindow->isVisible());
     typeRows({{"a", "b"}, {"c", "d"}});
-    s->SubstitutieFile = "/lists/kept.txt";
+    s->editor.SubstitutieFile = "/lists/kept.txt";
     clickButton("cmdReset");
-    QCOMPARE(s->rows, (ReplacementRows{{}}));
+    QCOMPARE(s->editor.rows, (ReplacementRows{{}}));
     QCOMPARE(left(0)->text(), QString());
     QVERIFY(!left(1));
     QCOMPARE(editor->height(), px(1290));
     QVERIFY(editor->isVisible());
     QVERIFY(!mainWindow->isVisible());
-    QCOMPARE(s->SubstitutieFile, std::string("/lists/kept.txt"));
-    QCOMPARE(s->table.N_Replacements, 0);
+    QCOMPARE(s->editor.SubstitutieFile, std::string("/lists/kept.txt"));
+    QCOMPARE(s->editor.table.N_Replacements, 0);
 }
 
 void FrmReplacementsTest::theMainWindowsImListOpensTheEditorAndItsExitClosesIt() {
@@ -513,15 +513,15 @@ void FrmReplacementsTest::saveThenImportGivesTheSameRows() {
     typeRows(rows);
     dialogs->answer("/lists/round");
     clickButton("cmdSaveList");
-    QCOMPARE(s->SubstitutieFile, std::string("/lists/round.txt"));
+    QCOMPARE(s->editor.SubstitutieFile, std::string("/lists/round.txt"));
     QCOMPARE(dialogs->saves.size(), size_t(1));
     QCOMPARE(dialogs->saves[0].filter, std::string("Text (*.txt)|*.txt"));
     QCOMPARE(dialogs->saves[0].defaultExt, std::string("txt"));
     clickButton("cmdReset");
-    QCOMPARE(s->rows.size(), size_t(1));
+    QCOMPARE(s->editor.rows.size(), size_t(1));
     dialogs->answer("/lists/round.txt");
     clickButton("cmdImport");
-    QCOMPARE(s->rows, rows);
+    QCOMPARE(s->editor.rows, rows);
     QCOMPARE(left(3)->text(), QString("é"));
     QCOMPARE(right(2)->text(), QString("c[CRLF]"));
     QCOMPARE(left(3)->toolTip(), QString("é"));
@@ -540,7 +540,7 @@ void FrmReplacementsTest::rowsThatAreNoUtf8KeepTheirBytesInTheBoxes() {
     disk->addFile("/lists/latin1.txt", list);
     dialogs->answer("/lists/latin1.txt");
     clickButton("cmdImport");
-    QCOMPARE(s->rows, (ReplacementRows{{"Jos\xe9", "X"}, {"Jan", "\xff\xfe"}, {"a", "b"}}));
+    QCOMPARE(s->editor.rows, (ReplacementRows{{"Jos\xe9", "X"}, {"Jan", "\xff\xfe"}, {"a", "b"}}));
     QCOMPARE(left(0)->text(), QString("Jos") + QChar(0xFFFD));
     dialogs->answer("/lists/again.txt");
     clickButton("cmdSaveList");
@@ -557,13 +557,13 @@ void FrmReplacementsTest::saveAsksBeforeReplacingAFile() {
     QCOMPARE(view->questions[0].text, std::string("File already exists, replace ?"));
     QVERIFY(view->questions[0].buttons == Buttons::OkCancel);
     QCOMPARE(disk->contents("/lists/old.txt"), std::string("old"));
-    QCOMPARE(s->SubstitutieFile, std::string());
+    QCOMPARE(s->editor.SubstitutieFile, std::string());
 
     view->answerNext(Answer::Ok);
     dialogs->answer("/lists/old.txt");
     clickButton("cmdSaveList");
     QCOMPARE(disk->contents("/lists/old.txt"), std::string("x|y||\r\n"));
-    QCOMPARE(s->SubstitutieFile, std::string("/lists/old.txt"));
+    QCOMPARE(s->editor.SubstitutieFile, std::string("/lists/old.txt"));
 }
 
 void FrmReplacementsTest::importShowsOneMomentPleaseAndCancelLeavesOneRow() {
@@ -576,16 +576,16 @@ void FrmReplacementsTest::importShowsOneMomentPleaseAndCancelLeavesOneRow() {
     QVERIFY(!view->titles.empty());
     QCOMPARE(view->titles.front(), std::string("         one moment please ..."));
     QCOMPARE(text(editor->windowTitle()), editorTitle());
-    QCOMPARE(s->rows.size(), size_t(600));
+    QCOMPARE(s->editor.rows.size(), size_t(600));
     QCOMPARE(left(599)->text(), QString("l599"));
 
-    s->SubstitutieFile = "/lists/in.txt";
+    s->editor.SubstitutieFile = "/lists/in.txt";
     clickButton("cmdImport");  // cancelled
     QCOMPARE(dialogs->opens.size(), size_t(2));
-    QCOMPARE(s->rows, (ReplacementRows{{}}));
+    QCOMPARE(s->editor.rows, (ReplacementRows{{}}));
     QCOMPARE(left(0)->text(), QString());
     QCOMPARE(editor->height(), px(1290));
-    QCOMPARE(s->SubstitutieFile, std::string("/lists/in.txt"));
+    QCOMPARE(s->editor.SubstitutieFile, std::string("/lists/in.txt"));
 }
 
 void FrmReplacementsTest::aLongListImportsScrollsAndApplies() {
@@ -595,7 +595,7 @@ void FrmReplacementsTest::aLongListImportsScrollsAndApplies() {
     disk->addFile("/lists/long.txt", file + "|||\r\n");
     dialogs->answer("/lists/long.txt");
     clickButton("cmdImport");
-    QCOMPARE(s->rows.size(), size_t(10000));
+    QCOMPARE(s->editor.rows.size(), size_t(10000));
     QCOMPARE(editor->findChildren<QLineEdit*>().size(), qsizetype(12));
     QCOMPARE(left(9999)->text(), QString("left9999"));
     QCOMPARE(left(9999)->y(), px(2160));
@@ -606,16 +606,16 @@ void FrmReplacementsTest::aLongListImportsScrollsAndApplies() {
     QCOMPARE(right(499)->y(), px(2160));
     QCOMPARE(left(494)->y(), px(360));
     clickButton("cmdOK");
-    QCOMPARE(s->table.N_Replacements, 10000);
-    QCOMPARE(s->table.RightText[9999], std::string("right9999"));
+    QCOMPARE(s->editor.table.N_Replacements, 10000);
+    QCOMPARE(s->editor.table.RightText[9999], std::string("right9999"));
 }
 
 void FrmReplacementsTest::startUpImportFillsTheEditorAndAppliesTheList() {
     // A program just started: the editor exists but has not been opened.
     editor.reset();
     mainWindow->hide();
-    s->gJoker = 0;
-    s->rows.assign(1, ReplacementRow{});
+    s->lists.gJoker = 0;
+    s->editor.rows.assign(1, ReplacementRow{});
     editor = std::make_unique<FrmReplacements>(*s);
     editor->setMainWindow(mainWindow.get());
     view->watched = editor.get();
@@ -624,9 +624,9 @@ void FrmReplacementsTest::startUpImportFillsTheEditorAndAppliesTheList() {
                   "/src\r\n/dst\r\n/lists/start.txt\r\nlog=0\r\nsep=|\r\njok=#\r\n");
     OptionsState options;
     applyInitFile(*s, options);
-    QCOMPARE(s->rows, (ReplacementRows{{"Jan#", "Piet"}, {"Klaas", "Kees"}}));
-    QCOMPARE(s->table.N_Replacements, 2);
-    QCOMPARE(s->table.JokerLeft, (std::vector<bool>{true, false}));
+    QCOMPARE(s->editor.rows, (ReplacementRows{{"Jan#", "Piet"}, {"Klaas", "Kees"}}));
+    QCOMPARE(s->editor.table.N_Replacements, 2);
+    QCOMPARE(s->editor.table.JokerLeft, (std::vector<bool>{true, false}));
     QVERIFY(!editor->isVisible());
     QVERIFY(mainWindow->isVisible());
     editor->imList_Click();

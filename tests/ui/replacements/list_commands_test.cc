@@ -23,7 +23,7 @@ class ListCommands : public testing::EditorFixture {
 };
 
 TEST_F(ListCommands, SaveShowsTheDialogPresetFromTheCurrentListFile) {
-    s.SubstitutieFile = "/lists/names.txt";
+    s.editor.SubstitutieFile = "/lists/names.txt";
     dialogs.answer("/lists/out.txt");
     type({{"a", "b"}, {"c", "d"}});
     cmdSaveList_Click(s, grid, dialogs);
@@ -33,7 +33,7 @@ TEST_F(ListCommands, SaveShowsTheDialogPresetFromTheCurrentListFile) {
     EXPECT_EQ(dialogs.saves[0].initDir, "/lists");
     EXPECT_EQ(dialogs.saves[0].fileName, "names.txt");
     EXPECT_EQ(disk.contents("/lists/out.txt"), "a|b\r\nc|d||\r\n");
-    EXPECT_EQ(s.SubstitutieFile, "/lists/out.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/out.txt");
     EXPECT_TRUE(view.questions.empty());
 }
 
@@ -43,7 +43,7 @@ TEST_F(ListCommands, SaveAddsTheDefaultExtensionToANameWithout) {
     EXPECT_EQ(dialogs.saves[0].initDir, "");
     EXPECT_EQ(dialogs.saves[0].fileName, "");
     EXPECT_EQ(disk.contents("/lists/plain.txt"), "|||\r\n");
-    EXPECT_EQ(s.SubstitutieFile, "/lists/plain.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/plain.txt");
 }
 
 TEST(DefaultExtension, IsAddedOnlyWhenTheNameHasNone) {
@@ -56,10 +56,10 @@ TEST(DefaultExtension, IsAddedOnlyWhenTheNameHasNone) {
 }
 
 TEST_F(ListCommands, SaveCancelledWritesNothing) {
-    s.SubstitutieFile = "/lists/names.txt";
+    s.editor.SubstitutieFile = "/lists/names.txt";
     cmdSaveList_Click(s, grid, dialogs);
     EXPECT_EQ(dialogs.saves.size(), 1u);
-    EXPECT_EQ(s.SubstitutieFile, "/lists/names.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/names.txt");
     EXPECT_EQ(disk.dump("/lists"), "");
 }
 
@@ -72,8 +72,8 @@ TEST_F(ListCommands, SaveOverAnExistingFileAsksFirst) {
     for (const Case& c : {Case{Answer::Cancel, "old", "/lists/names.txt"},
                           Case{Answer::Ok, "x|y||\r\n", "/lists/old.txt"}}) {
         disk.addFile("/lists/old.txt", "old");
-        s.SubstitutieFile = "/lists/names.txt";
-        s.rows = {{"x", "y"}};
+        s.editor.SubstitutieFile = "/lists/names.txt";
+        s.editor.rows = {{"x", "y"}};
         grid.RowsChanged();
         view.questions.clear();
         view.answerNext(c.answer);
@@ -84,7 +84,7 @@ TEST_F(ListCommands, SaveOverAnExistingFileAsksFirst) {
         EXPECT_EQ(view.questions[0].buttons, Buttons::OkCancel);
         EXPECT_EQ(view.questions[0].icon, Icon::None);
         EXPECT_EQ(disk.contents("/lists/old.txt"), c.contents);
-        EXPECT_EQ(s.SubstitutieFile, c.listFile);
+        EXPECT_EQ(s.editor.SubstitutieFile, c.listFile);
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(ListCommands, AFailedSaveIsReportedAndStillNamesTheListFile) {
         0u)
         << view.questions[0].text;
     EXPECT_EQ(view.questions[0].icon, Icon::Critical);
-    EXPECT_EQ(s.SubstitutieFile, "/missing/folder/list.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/missing/folder/list.txt");
 }
 
 TEST_F(ListCommands, SaveThenImportGivesTheSameRows) {
@@ -108,9 +108,9 @@ TEST_F(ListCommands, SaveThenImportGivesTheSameRows) {
     cmdReset_Click(s, grid);
     dialogs.answer("/lists/round.txt");
     cmdImport_Click(s, grid, dialogs);
-    EXPECT_EQ(s.rows, rows);
+    EXPECT_EQ(s.editor.rows, rows);
     EXPECT_EQ(grid.LastRow(), 3);
-    EXPECT_EQ(s.SubstitutieFile, "/lists/round.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/round.txt");
 }
 
 TEST_F(ListCommands, ImportShowsOneMomentPleaseWhileReading) {
@@ -127,26 +127,26 @@ TEST_F(ListCommands, ImportShowsOneMomentPleaseWhileReading) {
     EXPECT_EQ(editor.titles,
               (std::vector<std::string>{"         one moment please ...", editorTitle()}));
     EXPECT_GE(view.yields, 1);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
-    EXPECT_EQ(s.SubstitutieFile, "/lists/in.txt");
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/in.txt");
 }
 
 TEST_F(ListCommands, ImportCancelledLeavesOneEmptyRow) {
-    s.SubstitutieFile = "/lists/names.txt";
+    s.editor.SubstitutieFile = "/lists/names.txt";
     type({{"old", "rows"}, {"go", "away"}});
     cmdImport_Click(s, grid, dialogs);
-    EXPECT_EQ(s.rows, (ReplacementRows{{}}));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{}}));
     EXPECT_EQ(grid.LastRow(), 0);
-    EXPECT_EQ(s.SubstitutieFile, "/lists/names.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/names.txt");
     EXPECT_TRUE(editor.titles.empty());
 }
 
 TEST_F(ListCommands, ImportOfAFileThatCannotBeReadIsReported) {
-    s.SubstitutieFile = "/lists/names.txt";
+    s.editor.SubstitutieFile = "/lists/names.txt";
     dialogs.answer("/lists/gone.txt");
     cmdImport_Click(s, grid, dialogs);
-    EXPECT_EQ(s.rows, (ReplacementRows{{}}));
-    EXPECT_EQ(s.SubstitutieFile, "/lists/names.txt");
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{}}));
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/names.txt");
     EXPECT_EQ(editor.title(), editorTitle()) << "the title is put back";
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text.rfind("The list could not be read from /lists/gone.txt", 0),
@@ -157,17 +157,17 @@ TEST_F(ListCommands, ImportFindsANameTypedWithoutItsExtension) {
     disk.addFile("/lists/in.txt", "a|b||\r\n");
     dialogs.answer("/lists/in");
     cmdImport_Click(s, grid, dialogs);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}}));
-    EXPECT_EQ(s.SubstitutieFile, "/lists/in.txt");
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a", "b"}}));
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/in.txt");
 }
 
 TEST_F(ListCommands, WhileTheSettingsFileIsReadImportTakesTheListFileWithoutADialog) {
     disk.addFile("/lists/start.txt", "p|q\r\nr|s||\r\n");
-    s.SubstitutieFile = "/lists/start.txt";
-    s.ReadingInitFile = true;
+    s.editor.SubstitutieFile = "/lists/start.txt";
+    s.startUp.ReadingInitFile = true;
     cmdImport_Click(s, grid, dialogs);
     EXPECT_TRUE(dialogs.opens.empty());
-    EXPECT_EQ(s.rows, (ReplacementRows{{"p", "q"}, {"r", "s"}}));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"p", "q"}, {"r", "s"}}));
     EXPECT_EQ(grid.LastRow(), 1);
 }
 
@@ -176,7 +176,7 @@ TEST_F(ListCommands, ExitDuringTheFirstYieldReadsNothing) {
     view.exitAtYield(1);
     dialogs.answer("/lists/in.txt");
     cmdImport_Click(s, grid, dialogs);
-    EXPECT_EQ(s.rows, (ReplacementRows{{}}));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{}}));
     EXPECT_EQ(editor.title(), editorTitle());
 }
 

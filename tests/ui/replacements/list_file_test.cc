@@ -14,16 +14,16 @@ using namespace std::string_literals;
 class ListFileTest : public SessionFixture {
   protected:
     std::string save(ReplacementRows rows, const std::string& sep = "|") {
-        s.rows = std::move(rows);
-        s.gSeparator = sep;
+        s.editor.rows = std::move(rows);
+        s.lists.gSeparator = sep;
         EXPECT_TRUE(SaveReplacementList(s, "/data/list.txt"));
         return disk.contents("/data/list.txt");
     }
     ReplacementRows import(const std::string& text, const std::string& sep = "|") {
         disk.addFile("/data/in.txt", text);
-        s.gSeparator = sep;
+        s.lists.gSeparator = sep;
         EXPECT_TRUE(ImportReplacementList(s, "/data/in.txt"));
-        return s.rows;
+        return s.editor.rows;
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(ListFileTest, TheExamplesSurviveARoundTrip) {
         // An empty last row is not restored: its line is the end of the list.
         ReplacementRows expected = rows;
         if (expected.size() > 1 && expected.back() == ReplacementRow{}) expected.pop_back();
-        EXPECT_EQ(s.rows, expected) << bytes;
+        EXPECT_EQ(s.editor.rows, expected) << bytes;
     }
     EXPECT_EQ(import(save({{"a|b", "c"}, {"", ""}})), (ReplacementRows{{"a", "b|c"}}));
     EXPECT_EQ(import(save({{"a", "b"}, {"c", "d"}}, "->"), "->"),
@@ -161,7 +161,7 @@ TEST_F(ListFileTest, RowsKeepTheirBytesBothWays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(import(c.file, c.sep), c.rows);
-        EXPECT_TRUE(save(s.rows, c.sep) == c.file) << "saved again, the same bytes";
+        EXPECT_TRUE(save(s.editor.rows, c.sep) == c.file) << "saved again, the same bytes";
     }
 }
 
@@ -188,20 +188,20 @@ TEST_F(ListFileTest, ALineOver64KBIsRefusedAndLoadsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        s.rows = {{"kept", "rows"}, {"", ""}};
-        s.SubstitutieFile = "/data/old.txt";
+        s.editor.rows = {{"kept", "rows"}, {"", ""}};
+        s.editor.SubstitutieFile = "/data/old.txt";
         editor = RecordingEditorView();
         disk.addFile("/data/in.txt", c.file);
         const Status st = ImportReplacementList(s, "/data/in.txt");
         if (c.refusal.empty()) {
             EXPECT_TRUE(st);
-            EXPECT_EQ(s.SubstitutieFile, "/data/in.txt");
+            EXPECT_EQ(s.editor.SubstitutieFile, "/data/in.txt");
             continue;
         }
         ASSERT_FALSE(st);
         EXPECT_EQ(st.error().what, c.refusal);
-        EXPECT_EQ(s.rows, (ReplacementRows{{"kept", "rows"}, {"", ""}}));
-        EXPECT_EQ(s.SubstitutieFile, "/data/old.txt");
+        EXPECT_EQ(s.editor.rows, (ReplacementRows{{"kept", "rows"}, {"", ""}}));
+        EXPECT_EQ(s.editor.SubstitutieFile, "/data/old.txt");
         EXPECT_EQ(editor.shown + editor.appended + editor.redraws, 0);
     }
 }
@@ -229,7 +229,7 @@ TEST_F(ListFileTest, ARowOver64KBIsNotSaved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        s.rows = c.rows;
+        s.editor.rows = c.rows;
         const Status st = SaveReplacementList(s, "/data/list.txt");
         if (c.refusal.empty()) {
             EXPECT_TRUE(st);
@@ -244,21 +244,21 @@ TEST_F(ListFileTest, ARowOver64KBIsNotSaved) {
 }
 
 TEST_F(ListFileTest, ImportSetsTheListFileAndStartsFromOneEmptyRow) {
-    s.rows = {{"old", "rows"}, {"more", "rows"}};
+    s.editor.rows = {{"old", "rows"}, {"more", "rows"}};
     EXPECT_EQ(import("a|b\r\n"), (ReplacementRows{{"a", "b"}, {"", ""}}));
-    EXPECT_EQ(s.SubstitutieFile, "/data/in.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/data/in.txt");
     EXPECT_EQ(import("|||\r\n"), (ReplacementRows{{"", ""}}));
-    EXPECT_EQ(s.SubstitutieFile, "/data/in.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/data/in.txt");
 }
 
 TEST_F(ListFileTest, AFileThatCanNotBeOpenedChangesNothing) {
-    s.rows = {{"x", "y"}};
-    s.SubstitutieFile = "/data/old.txt";
+    s.editor.rows = {{"x", "y"}};
+    s.editor.SubstitutieFile = "/data/old.txt";
     const Status st = ImportReplacementList(s, "/data/missing.txt");
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().kind, IoError::Kind::NotFound);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"x", "y"}}));
-    EXPECT_EQ(s.SubstitutieFile, "/data/old.txt");
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"x", "y"}}));
+    EXPECT_EQ(s.editor.SubstitutieFile, "/data/old.txt");
     EXPECT_EQ(editor.redraws, 0);
     EXPECT_FALSE(ImportReplacementList(s, "/data"));  // a folder
 }
@@ -307,7 +307,7 @@ TEST_F(ListFileTest, ExitDuringAnImportStopsTheReading) {
 TEST_F(ListFileTest, AFailedSaveLeavesTheOldFileWhole) {
     disk.addFile("/data/list.txt", "old|list||\r\n");
     disk.setCapacity(disk.usedBytes() + 8);
-    s.rows = {{"a much longer left text", "and its right text"}, {"", ""}};
+    s.editor.rows = {{"a much longer left text", "and its right text"}, {"", ""}};
     EXPECT_FALSE(SaveReplacementList(s, "/data/list.txt"));
     EXPECT_EQ(disk.contents("/data/list.txt"), "old|list||\r\n");
     EXPECT_EQ(disk.dump("/data"), "f list.txt\n");
@@ -315,11 +315,11 @@ TEST_F(ListFileTest, AFailedSaveLeavesTheOldFileWhole) {
 }
 
 TEST_F(ListFileTest, SavingChangesNeitherTheRowsNorTheListFile) {
-    s.SubstitutieFile = "/data/current.txt";
+    s.editor.SubstitutieFile = "/data/current.txt";
     save({{"a", "b"}, {"", ""}}, "");
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"", ""}}));
-    EXPECT_EQ(s.SubstitutieFile, "/data/current.txt");
-    EXPECT_EQ(s.gSeparator, "");
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a", "b"}, {"", ""}}));
+    EXPECT_EQ(s.editor.SubstitutieFile, "/data/current.txt");
+    EXPECT_EQ(s.lists.gSeparator, "");
     EXPECT_THAT(view.questions, IsEmpty());
 }
 

@@ -90,13 +90,13 @@ TEST_F(RowCommands, InsertsTheTokenAtTheRememberedCaret) {
         {"a name of no box", "Boven_0", 0, cmdCRLF_Click, start, std::nullopt},
     };
     for (const Case& c : cases) {
-        s.rows = start;
+        s.editor.rows = start;
         grid.RowsChanged();
         (void)grid.takeFocusRequest();
         grid.CursorBox = c.cursorBox;
         grid.CursorPos = c.cursorPos;
         c.command(grid);
-        EXPECT_EQ(s.rows, c.expected) << c.what;
+        EXPECT_EQ(s.editor.rows, c.expected) << c.what;
         const std::optional<FocusRequest> focus = grid.takeFocusRequest();
         ASSERT_EQ(focus.has_value(), c.focus.has_value()) << c.what;
         if (focus) {
@@ -108,57 +108,58 @@ TEST_F(RowCommands, InsertsTheTokenAtTheRememberedCaret) {
 }
 
 TEST_F(RowCommands, SecondCrlfGoesToTheEndBecauseTheCaretWasPutThere) {
-    s.rows[0] = {"abcd", ""};
+    s.editor.rows[0] = {"abcd", ""};
     leave("Links_0", 2);
     cmdCRLF_Click(grid);
     const std::optional<FocusRequest> focus = grid.takeFocusRequest();
     ASSERT_TRUE(focus && focus->caretToEnd);
     // The box got the focus with the caret at its end and loses it to the button.
-    leave("Links_0", int32_t(characterCount(s.rows[0].left)));
+    leave("Links_0", int32_t(characterCount(s.editor.rows[0].left)));
     cmdCRLF_Click(grid);
-    EXPECT_EQ(s.rows[0].left, "ab[CRLF]cd[CRLF]");
+    EXPECT_EQ(s.editor.rows[0].left, "ab[CRLF]cd[CRLF]");
 }
 
 TEST_F(RowCommands, WildcardButtonWithoutAWildcardDoesNothing) {
-    s.gJoker = 0;
-    grid.Form_Load(s.gJoker);
-    s.rows[0] = {"abcd", ""};
+    s.lists.gJoker = 0;
+    grid.Form_Load(s.lists.gJoker);
+    s.editor.rows[0] = {"abcd", ""};
     leave("Links_0", 1);
     cmdJoker_Click(grid);
-    EXPECT_EQ(s.rows[0].left, "abcd");
+    EXPECT_EQ(s.editor.rows[0].left, "abcd");
 }
 
 TEST_F(RowCommands, MirrorTwiceGivesTheRowsBack) {
     type({{"a", "b"}, {"", "only right"}, {"left", ""}, {"", ""}});
     leave("Rechts_1", 4);
-    const ReplacementRows before = s.rows;
+    const ReplacementRows before = s.editor.rows;
     cmdMirror_Click(grid);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"b", "a"}, {"only right", ""}, {"", "left"}, {"", ""}}));
+    EXPECT_EQ(s.editor.rows,
+              (ReplacementRows{{"b", "a"}, {"only right", ""}, {"", "left"}, {"", ""}}));
     EXPECT_EQ(grid.tooltip({Column::Links, 0}), "b");
     EXPECT_EQ(grid.tooltip({Column::Rechts, 2}), "left");
     EXPECT_EQ(grid.LastRow(), 3);
     EXPECT_EQ(grid.CursorBox, "Rechts_1");
     EXPECT_EQ(grid.CursorPos, 4);
     cmdMirror_Click(grid);
-    EXPECT_EQ(s.rows, before);
-    EXPECT_EQ(s.rows.back(), ReplacementRow{}) << "an empty last row stays empty";
+    EXPECT_EQ(s.editor.rows, before);
+    EXPECT_EQ(s.editor.rows.back(), ReplacementRow{}) << "an empty last row stays empty";
 }
 
 TEST_F(RowCommands, ResetEmptiesTheEditorButKeepsTheTableAndTheListFile) {
     type({{"a", "b"}, {"c", "d"}, {"e", "f"}});
     cmdOK_Click(s);
-    const ReplacementTable table = s.table;
-    s.SubstitutieFile = "/lists/mine.txt";
+    const ReplacementTable table = s.editor.table;
+    s.editor.SubstitutieFile = "/lists/mine.txt";
     leave("Links_2", 1);
     cmdReset_Click(s, grid);
-    EXPECT_EQ(s.rows, (ReplacementRows{{}}));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{}}));
     EXPECT_EQ(grid.LastRow(), 0);
     EXPECT_EQ(grid.windowHeight(), 1290);
     EXPECT_EQ(grid.CursorBox, "");
     EXPECT_EQ(editor.reopened, 1);
-    EXPECT_EQ(s.table.LeftText, table.LeftText);
-    EXPECT_EQ(s.table.N_Replacements, 3);
-    EXPECT_EQ(s.SubstitutieFile, "/lists/mine.txt");
+    EXPECT_EQ(s.editor.table.LeftText, table.LeftText);
+    EXPECT_EQ(s.editor.table.N_Replacements, 3);
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/mine.txt");
 }
 
 TEST_F(RowCommands, DeleteEmptyRowsKeepsEveryRowWithAText) {
@@ -176,7 +177,7 @@ TEST_F(RowCommands, DeleteEmptyRowsKeepsEveryRowWithAText) {
         cmdReset_Click(s, grid);
         type(c.rows);
         cmdDeleteEmpty_Click(s, grid);
-        EXPECT_EQ(s.rows, c.expected);
+        EXPECT_EQ(s.editor.rows, c.expected);
         EXPECT_EQ(grid.LastRow(), int32_t(c.expected.size()) - 1);
         EXPECT_EQ(grid.windowHeight(), 1290 + 360 * grid.LastRow());
     }
@@ -184,11 +185,11 @@ TEST_F(RowCommands, DeleteEmptyRowsKeepsEveryRowWithAText) {
 }
 
 TEST_F(RowCommands, DeleteEmptyRowsMakesTheScratchFileTheListFile) {
-    s.SubstitutieFile = "/lists/mine.txt";
+    s.editor.SubstitutieFile = "/lists/mine.txt";
     type({{"a", "b"}, {"", ""}, {"c", "d"}});
     cmdDeleteEmpty_Click(s, grid);
     EXPECT_EQ(scratchFilePath(s), "/data/temp.dat");
-    EXPECT_EQ(s.SubstitutieFile, "/data/temp.dat");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/data/temp.dat");
     EXPECT_EQ(disk.contents("/data/temp.dat"), "a|b\r\nc|d||\r\n") << "left on disk";
 }
 
@@ -204,16 +205,16 @@ class FailingReadDisk : public MemoryDisk {
 
 TEST_F(RowCommands, DeleteEmptyRowsKeepsTheRowsWhenTheScratchFileCannotBeWritten) {
     s.io.dataFolder = "/no/such/folder";
-    s.SubstitutieFile = "/lists/mine.txt";
+    s.editor.SubstitutieFile = "/lists/mine.txt";
     const ReplacementRows rows = {{"a", "b"}, {"", ""}, {"c", "d"}};
     type(rows);
     leave("Links_2", 1);
     cmdDeleteEmpty_Click(s, grid);
-    EXPECT_EQ(s.rows, rows);
+    EXPECT_EQ(s.editor.rows, rows);
     EXPECT_EQ(grid.LastRow(), 2);
     EXPECT_EQ(grid.CursorBox, "Links_2") << "the editor was not reopened";
     EXPECT_EQ(editor.reopened, 0);
-    EXPECT_EQ(s.SubstitutieFile, "/lists/mine.txt");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/lists/mine.txt");
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text.rfind(
                   std::string(kScratchNotWritten) + "/no/such/folder/temp.dat", 0),
@@ -234,13 +235,13 @@ TEST(DeleteEmptyRows, KeepsTheRowsWhenTheScratchFileCannotBeReadBack) {
     io.paths = kPosixPaths;
     Session s(io);
     view.attach(s);
-    EditorGrid grid(s.rows);
-    s.rows = {{"a", "b"}, {"", ""}, {"c", "d"}};
+    EditorGrid grid(s.editor.rows);
+    s.editor.rows = {{"a", "b"}, {"", ""}, {"c", "d"}};
     grid.RowsChanged();
     cmdDeleteEmpty_Click(s, grid);
-    EXPECT_EQ(s.rows, (ReplacementRows{{"a", "b"}, {"", ""}, {"c", "d"}}));
+    EXPECT_EQ(s.editor.rows, (ReplacementRows{{"a", "b"}, {"", ""}, {"c", "d"}}));
     EXPECT_EQ(grid.LastRow(), 2);
-    EXPECT_EQ(s.SubstitutieFile, "");
+    EXPECT_EQ(s.editor.SubstitutieFile, "");
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0].text,
               std::string(kScratchNotRead) + "/data/temp.dat\r\nPermission denied");

@@ -1,10 +1,12 @@
 // Start-up: the environment, the command line, the settings file, the
 // windows' first state and the unattended run with and without a delay.
-#include "settings/startup.h"
-
 #include "app/start_up.h"
+
 #include "run/run_fixture.h"
+#include "settings/worker_threads.h"
+#include "ui/main/unattended_run.h"
 #include "ui/options/options_state.h"
+#include "ui/session_settings.h"
 
 namespace qm::testing {
 namespace {
@@ -21,13 +23,13 @@ class StartupTest : public RunFixture {
 };
 
 TEST_F(StartupTest, WithoutCommandLineOrSettingsTheUserHasTheWindow) {
-    s.gSeparator.clear();
+    s.lists.gSeparator.clear();
     EXPECT_EQ(startUp(s, options, {}, ""), StartupMode::Interactive);
-    EXPECT_EQ(s.gSeparator, "|");
-    EXPECT_EQ(s.gJoker, '*');  // nothing read: as it was
+    EXPECT_EQ(s.lists.gSeparator, "|");
+    EXPECT_EQ(s.lists.gJoker, '*');  // nothing read: as it was
     EXPECT_FALSE(view.controls.goEnabled);
     EXPECT_FALSE(view.bar.visible);
-    EXPECT_EQ(s.LogStatus, "");
+    EXPECT_EQ(s.main.LogStatus, "");
     EXPECT_EQ(view.yields, 0);
 }
 
@@ -53,8 +55,8 @@ TEST_F(StartupTest, TheEnvironmentIsRead) {
         Session fresh(services());
         Read_LocalAppData(fresh, c.env);
         Read_CommonFilesLocation(fresh, c.env);
-        EXPECT_EQ(fresh.gLocalAppData, c.localAppData);
-        EXPECT_EQ(fresh.gCommonFilesLocation, c.commonFiles);
+        EXPECT_EQ(fresh.startUp.gLocalAppData, c.localAppData);
+        EXPECT_EQ(fresh.startUp.gCommonFilesLocation, c.commonFiles);
     }
 }
 
@@ -72,7 +74,7 @@ TEST_F(StartupTest, AnUnattendedStartRunsAtOnceWithoutADelay) {
     disk.addFile("/src/a.txt", "Jan");
     settingsFile("/cfg/run.dat", "/src", "/out");
     ASSERT_EQ(startUp(s, options, {}, "-if /cfg/run.dat -dy 0"), StartupMode::Unattended);
-    EXPECT_TRUE(s.InitFile_SET);
+    EXPECT_TRUE(s.startUp.InitFile_SET);
     EXPECT_EQ(runUnattended(s), RunOutcome::Completed);
     EXPECT_EQ(view.history(Label::TotalFiles).front().find("Momentje"), std::string::npos);
     EXPECT_EQ(view.timedYields, 0);
@@ -87,7 +89,7 @@ TEST_F(StartupTest, AnUnattendedStartWaitsItsDelayFirst) {
     settingsFile("/cfg/run.dat", "/src", "/out");
     clock.setSteadyStep(100'000'000);  // 0.1 s a reading
     ASSERT_EQ(startUp(s, options, {}, "-dy 1500 -if /cfg/run.dat"), StartupMode::Unattended);
-    EXPECT_EQ(s.StartDelay, 1500);
+    EXPECT_EQ(s.startUp.StartDelay, 1500);
     EXPECT_EQ(runUnattended(s), RunOutcome::Completed);
     const auto captions = view.history(Label::TotalFiles);
     ASSERT_GE(captions.size(), 3u);
@@ -122,7 +124,7 @@ TEST_F(StartupTest, WorkerThreadsComeFromTheOptionTheEnvironmentOrTheCores) {
 
 TEST_F(StartupTest, ADelayWithoutASettingsFileIsNoUnattendedStart) {
     EXPECT_EQ(startUp(s, options, {}, "-dy 500"), StartupMode::Interactive);
-    EXPECT_EQ(s.StartDelay, 500);
+    EXPECT_EQ(s.startUp.StartDelay, 500);
     EXPECT_EQ(view.timedYields, 0);
 }
 

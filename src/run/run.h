@@ -1,0 +1,120 @@
+#pragma once
+// A run: one Go, from the source's check to the statistics. It owns what it
+// counts (hits, files, bytes, failures, notes, the progress bar) and its stop
+// flag, and is given everything else: what to do (RunRequest), where the
+// program keeps its files (RunPlace), the disk, the clock, the engine and a
+// view for captions, progress and questions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_time.h"
+#include "platform/path_style.h"
+#include "run/counters.h"
+#include "run/progress_bar.h"
+#include "run/run_view.h"
+
+namespace qm {
+
+class Disk;
+class Clock;
+class Engine;
+
+struct ExtensionEntry {
+    std::string text;  // such as ".txt"
+    bool marked = false;
+    bool operator==(const ExtensionEntry&) const = default;
+};
+
+// A file the run could not read, transform or write.
+struct RunFailure {
+    std::string path;
+    std::string cause;
+};
+
+// What the run is asked to do.
+struct RunRequest {
+    std::string source;                      // Text1(0): a file or a folder
+    std::string target;                      // Text1(2)
+    std::vector<ExtensionEntry> extensions;  // files whose key is marked are transformed
+    // Worker threads: for the files of a folder run and for the chunks of a
+    // large file; 1 runs everything on the run's own thread.
+    int threads = 1;
+    bool logging = false;     // lines go to the run log
+    bool unattended = false;  // message boxes go to the log and the notice
+    std::string logStatus;    // the hit caption's second line while files are made
+    FileTime armedAt;         // files changed at or after it are left alone
+    std::string listFile;     // for the log's summary
+    std::string initFile;     // for the log's summary
+};
+
+// Where the program keeps its files, and how it names paths.
+struct RunPlace {
+    std::string dataFolder;                 // Init.dat, temp.dat
+    std::string programName = "quillmask";  // base name for the own-name rules
+    PathStyle paths = kHostPaths;
+    std::string logFolder;  // Quillmask.log; the data folder when empty
+};
+
+struct Run {
+    Run(RunRequest request, RunPlace place, Disk& disk, Clock& clock, const Engine& engine,
+        RunView& view)
+        : request(std::move(request)),
+          place(std::move(place)),
+          disk_(disk),
+          clock_(clock),
+          engine_(engine),
+          view_(view) {
+        Log_SET = this->request.logging;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    const RunRequest request;
+    const RunPlace place;
+    Disk& disk() const { return disk_; }
+    Clock& clock() const { return clock_; }
+    const Engine& engine() const { return engine_; }
+    RunView& view() const { return view_; }
+
+    // The one stop of a run: Exit, a stop signal, or a condition that ends the
+    // program (a full disk, "Errors occurred."). Checked between steps; the
+    // files made so far stay complete.
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
+    // A full disk or "Errors occurred." ended the run (not Exit).
+    void stopFatally() {
+        fatalCondition = true;
+        stopped_ = true;
+    }
+
+    // What the run counts and shows.
+    bool Log_SET = false;
+    Counter32 Hits_Per_File;
+    Counter32 N_Hits;
+    Counter16 N_Files_Done;
+    Counter16 N_Files_Skipped;
+    ByteTotal Bytes_Total;   // the log reports its full() sum
+    int64_t Bytes_Done = 0;  // always a value Bytes_Total held
+    int64_t BytePos = 0;
+    bool ProgressRange_SET = false;
+    int16_t Progress_Exponent = 0;
+    ProgressBar ProgressBar1;
+    bool fatalCondition = false;
+
+    // Files that failed, in walk order (the first kFailuresKept).
+    std::vector<RunFailure> failures;
+    int32_t N_Failures = 0;
+    // Files with other names that still hold the original bytes.
+    std::vector<RunFailure> notes;
+    int32_t N_Notes = 0;
+
+  private:
+    Disk& disk_;
+    Clock& clock_;
+    const Engine& engine_;
+    RunView& view_;
+    bool stopped_ = false;
+};
+
+}  // namespace qm
