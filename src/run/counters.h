@@ -17,8 +17,9 @@ class Counter {
     void increment() { add(1); }
     // Skipped whole when the sum would pass the limit.
     void add(int64_t n) {
-        const int64_t sum = int64_t(v_) + n;
-        if (sum > int64_t(std::numeric_limits<T>::max()) ||
+        int64_t sum = 0;
+        if (__builtin_add_overflow(int64_t(v_), n, &sum) ||
+            sum > int64_t(std::numeric_limits<T>::max()) ||
             sum < int64_t(std::numeric_limits<T>::min()))
             return;
         v_ = T(sum);
@@ -36,6 +37,7 @@ class Counter {
 
 using Counter16 = Counter<int16_t>;
 using Counter32 = Counter<int32_t>;
+using Counter64 = Counter<int64_t>;
 
 // A plain number that counts as a Counter<T> does: the increment is skipped at
 // the maximum.

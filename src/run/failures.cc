@@ -63,6 +63,7 @@ void placeAndNote(Run& s, FileWork& w, const std::string& path, const std::strin
         recordFailure(s, sourceChanged ? path : target, placed.error().what);
         return;
     }
+    s.N_Files_Made.increment();
     if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
 }
 

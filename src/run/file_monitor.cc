@@ -21,7 +21,7 @@ bool FileMonitor::beat(uint64_t position, uint64_t hits) {
         s_.view().showProgress(s_.ProgressBar1);
     if (hits != shownHits_) {
         // The caption counts the hits before the latest one.
-        Counter32 before = hitsBefore_;
+        Counter64 before = hitsBefore_;
         before.addEach(hits - 1);
         s_.view().setLabel(Label::Percentage, hitsCaption(before.value(), s_.request.logStatus));
         shownHits_ = hits;

@@ -21,7 +21,7 @@ class FileMonitor : public ScanMonitor {
   private:
     Run& s_;
     Pacer pacer_;
-    Counter32 hitsBefore_;
+    Counter64 hitsBefore_;
     uint64_t shownHits_ = 0;
 };
 

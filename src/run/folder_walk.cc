@@ -84,6 +84,7 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
     s.N_Files_Done.increment();
     s.Hits_Per_File.set(0);
     if (step.admission == Admission::DeclinedCounted) countNameSkip(s, step.name);
+    if (step.admission == Admission::Declined) logDeclined(s, step.path, step.reason);
     if (step.admission == Admission::Admitted) {
         if (!showFileStarting(s, step.path)) return false;
         FileWork& w = *step.work;
@@ -226,8 +227,11 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
     step.target = joinPath(levelTarget, entry.name, s.place.paths);
     if (!topLevel) step.target = Normaliseer(s, step.target);
     step.info = sourceDir->statAt(entry.name);
-    step.admission =
-        step.admitted ? decideAdmission(s, entry.name, folder, step.info) : Admission::Declined;
+    if (step.admitted) {
+        const AdmissionDecision d = admissionOf(s, entry.name, folder, step.info);
+        step.admission = d.admission;
+        step.reason = d.reason;
+    }
     step.work = workFor(run, step, sourceDir, targetDir);
     return submit(s, run, std::move(step));
 }

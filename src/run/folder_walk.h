@@ -34,7 +34,8 @@ struct WalkStep {
     bool admitted = false;  // its extension key is marked
     bool topLevel = false;
     Admission admission = Admission::Declined;
-    std::unique_ptr<FileWork> work;  // none for skips, failures, and files that stay
+    SkipReason reason = SkipReason::None;  // the rule that left it out
+    std::unique_ptr<FileWork> work;        // none for skips, failures, and files that stay
 };
 
 // What a folder run knows beyond its two paths (which are for messages). The

@@ -90,10 +90,12 @@ struct Run {
 
     // What the run counts and shows.
     bool Log_SET = false;
-    Counter32 Hits_Per_File;
-    Counter32 N_Hits;
-    Counter16 N_Files_Done;
-    Counter16 N_Files_Skipped;
+    // Counted at 64 bits: a tree of 40,000 files says so.
+    Counter64 Hits_Per_File;
+    Counter64 N_Hits;
+    Counter64 N_Files_Done;
+    Counter64 N_Files_Skipped;
+    Counter64 N_Files_Made;  // target files put into place
     ByteTotal Bytes_Total;   // the log reports its full() sum
     int64_t Bytes_Done = 0;  // always a value Bytes_Total held
     int64_t BytePos = 0;

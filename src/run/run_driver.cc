@@ -86,4 +86,13 @@ RunOutcome outcomeOfRun(const Run& r) {
     return r.N_Failures > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
 }
 
+void logStopped(Run& r) {
+    if (!r.Log_SET || r.fatalCondition) return;
+    const uint64_t made = uint64_t(r.N_Files_Made.value());
+    appendLogLine(r.disk(), r.clock(),
+                  Normaliseer(logFilePath(r.place), r.place.paths, /*beeindigd=*/false),
+                  "STOPPED the run was stopped; " + std::to_string(made) +
+                      (made == 1 ? " file was made" : " files were made"));
+}
+
 }  // namespace qm

@@ -44,4 +44,8 @@ void reportNotes(Run& r);
 
 RunOutcome outcomeOfRun(const Run& r);
 
+// The log's last line of a run that Exit or a stop signal ended: written even
+// though the run is ending, so that the log says how far it came.
+void logStopped(Run& r);
+
 }  // namespace qm

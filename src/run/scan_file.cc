@@ -19,18 +19,46 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-Admission decideAdmission(const Run& s, const std::string& FileName, const std::string& FolderPath,
-                          const FileInfo& info) {
+const char* skipReasonText(SkipReason reason) {
+    switch (reason) {
+        case SkipReason::None:
+            return "";
+        case SkipReason::OwnName:
+            return "the program's own name";
+        case SkipReason::OwnProgram:
+            return "the program itself";
+        case SkipReason::SystemFolder:
+            return "in a system folder";
+        case SkipReason::ChangedDuringRun:
+            return "changed since the run was armed";
+        case SkipReason::NameEnding:
+            return "name ends in \"cle\"";
+    }
+    return "";
+}
+
+AdmissionDecision admissionOf(const Run& s, const std::string& FileName,
+                              const std::string& FolderPath, const FileInfo& info) {
+    auto declined = [](SkipReason r) { return AdmissionDecision{Admission::Declined, r}; };
     const std::string ext = GetExtensie(FileName);
     const int64_t n = int64_t(FileName.size()) - int64_t(ext.size()) - 1;
-    if (n == 9 && FileName.compare(0, 9, "Quillmask") == 0) return Admission::Declined;
-    if (FileName == s.place.programName + ".exe") return Admission::Declined;
+    if (n == 9 && FileName.compare(0, 9, "Quillmask") == 0) return declined(SkipReason::OwnName);
+    if (FileName == s.place.programName + ".exe") return declined(SkipReason::OwnProgram);
     const std::string folder = toUpperAscii(FolderPath);
     for (const char* word : {"RECYCLED", "RECYCLER", "SYSTEM VOLUME INFORMATION", "_RESTORE"})
-        if (folder.find(word) != std::string::npos) return Admission::Declined;
-    if (info.mtime >= s.request.armedAt) return Admission::Declined;
-    if (endsWith(FileName, "cle")) return Admission::DeclinedCounted;
-    return Admission::Admitted;
+        if (folder.find(word) != std::string::npos) return declined(SkipReason::SystemFolder);
+    if (info.mtime >= s.request.armedAt) return declined(SkipReason::ChangedDuringRun);
+    if (endsWith(FileName, "cle")) return {Admission::DeclinedCounted, SkipReason::NameEnding};
+    return {};
+}
+
+Admission decideAdmission(const Run& s, const std::string& FileName, const std::string& FolderPath,
+                          const FileInfo& info) {
+    return admissionOf(s, FileName, FolderPath, info).admission;
+}
+
+void logDeclined(Run& s, const std::string& path, SkipReason reason) {
+    if (s.Log_SET) gLog(s, "SKIP " + path + ": " + skipReasonText(reason));
 }
 
 void countNameSkip(Run& s, const std::string& FileName) {
@@ -40,9 +68,11 @@ void countNameSkip(Run& s, const std::string& FileName) {
 
 Admission admitFile(Run& s, const std::string& FileName, const std::string& FolderPath,
                     const FileInfo& info) {
-    const Admission a = decideAdmission(s, FileName, FolderPath, info);
-    if (a == Admission::DeclinedCounted) countNameSkip(s, FileName);
-    return a;
+    const AdmissionDecision d = admissionOf(s, FileName, FolderPath, info);
+    if (d.admission == Admission::DeclinedCounted) countNameSkip(s, FileName);
+    if (d.admission == Admission::Declined)
+        logDeclined(s, joinPath(FolderPath, FileName, s.place.paths), d.reason);
+    return d.admission;
 }
 
 bool showFileStarting(Run& s, const std::string& path) {

@@ -17,6 +17,22 @@ class Engine;
 
 enum class Admission { Admitted, Declined, DeclinedCounted };
 
+// Why an admission rule left a file out.
+enum class SkipReason { None, OwnName, OwnProgram, SystemFolder, ChangedDuringRun, NameEnding };
+// The reason as the log and the run report give it ("" for None).
+const char* skipReasonText(SkipReason reason);
+
+struct AdmissionDecision {
+    Admission admission = Admission::Admitted;
+    SkipReason reason = SkipReason::None;
+};
+// The rules with the one that decided.
+AdmissionDecision admissionOf(const Run& s, const std::string& FileName,
+                              const std::string& FolderPath, const FileInfo& info);
+// A file the rules left out without counting it: with logging on, a line
+// "SKIP <path>: <reason>".
+void logDeclined(Run& s, const std::string& path, SkipReason reason);
+
 // The admission rules: own name, own executable, system folders, changed since
 // the run was armed, names ending "cle". Decides only.
 Admission decideAdmission(const Run& s, const std::string& FileName, const std::string& FolderPath,

@@ -114,6 +114,27 @@ TEST_P(FolderRunTest, SystemFoldersAreSkippedButGetEmptyCounterparts) {
               "d Photos/recycled 2019/\nd System Volume Information/\n");
 }
 
+TEST_P(FolderRunTest, FilesTheRulesLeaveOutAreLoggedWithTheirReason) {
+    disk.addFile("/src/Quillmask.txt", "Jan");
+    disk.addFile("/src/late.txt", "Jan", FileTime{4'000'000'000, 0});
+    disk.addFile("/src/old_restore/a.txt", "Jan");
+    disk.addFile("/src/kept.txt", "Jan");
+    logging(true);
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.dump("/out"), "f kept.txt\nd old_restore/\n");
+    std::vector<std::string> skips;
+    for (const std::string& l : logLines())
+        if (l.rfind("SKIP ", 0) == 0) skips.push_back(l);
+    const std::vector<std::string> expected = {
+        "SKIP /src/Quillmask.txt: the program's own name",
+        "SKIP /src/late.txt: changed since the run was armed",
+        "SKIP /src/old_restore/a.txt: in a system folder",
+    };
+    EXPECT_EQ(skips, expected);
+    // Left out, as before: not counted as skipped.
+    EXPECT_EQ(view.label(Label::TotalFiles), "Scanned: 4\r\nSkipped: 0");
+}
+
 TEST_P(FolderRunTest, AWordyTargetWalksOnlyTheTopLevel) {
     disk.addFile("/src/top.txt", "Jan");
     disk.addFile("/src/sub/deep/a.txt", "Jan");
@@ -251,6 +272,7 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
     std::map<std::string, std::string> whole;
     resetDisk();
     build(disk);
+    logging(true);
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
     for (const auto& p : order) whole[p] = disk.contents(p);
     const std::vector<std::string> fullTree = lines(disk.dump("/out"));
@@ -273,11 +295,13 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
             continue;
         }
         bool gap = false;
+        int made = 0;
         for (const auto& p : order) {
             if (!disk.has(p)) {
                 gap = true;
                 continue;
             }
+            ++made;
             EXPECT_FALSE(gap) << p << " written after an earlier file was not, yield " << n;
             EXPECT_EQ(disk.contents(p), whole[p]) << p << " at yield " << n;
         }
@@ -285,6 +309,12 @@ TEST_P(FolderRunTest, ExitAtAnyYieldLeavesOnlyWholeFiles) {
             EXPECT_NE(std::find(fullTree.begin(), fullTree.end(), entry), fullTree.end())
                 << "stray " << entry << " at yield " << n;
         EXPECT_EQ(disk.dump("/src"), sourceTree);
+        // The log says the run was stopped, and how many files it made.
+        const auto log = logLines();
+        ASSERT_FALSE(log.empty()) << "yield " << n;
+        EXPECT_EQ(log.back(), "STOPPED the run was stopped; " + std::to_string(made) +
+                                  (made == 1 ? " file was made" : " files were made"))
+            << "yield " << n;
     }
 }
 

@@ -98,6 +98,7 @@ RunOutcome runSingleFile(Session& s, Run& r) {
     RunOutcome outcome = RunOutcome::Completed;
     if (r.request.target.empty() && !ensureTarget(s, r, outcome)) return outcome;
     ScanSingleFile(r, r.engine(), source, r.request.target);
+    if (r.stopped()) logStopped(r);
     reportFailures(r);
     reportNotes(r);
     pointerDefault(s);
@@ -153,6 +154,7 @@ RunOutcome runFolders(Session& s, Run& r) {
         recordFailure(r, !sourceRoot ? source : target, describe("cannot open folder", e));
     } else if (!walkRoots(r, std::move(*sourceRoot), std::move(*targetRoot))) {
         if (r.fatalCondition) s.Beeindigd = true;  // the program ends with the run
+        logStopped(r);
         return endProgram(s);
     }
     s.main.controls.okEnabled = true;
