@@ -64,10 +64,16 @@ env -i HOME="$work/home" "$root/usr/bin/quillmask" >/dev/null 2>"$work/gui.err" 
 [ "$status" = 2 ] && grep -q quillmask-cli "$work/gui.err" ||
     fail "quillmask without a display: status $status, $(cat "$work/gui.err")"
 
-# The completion offers the options of --help.
-words=$(bash -c 'source "$1"; COMP_WORDS=(quillmask-cli --); COMP_CWORD=1; _quillmask_cli
-    echo "${COMPREPLY[*]}"' _ "$root/usr/share/bash-completion/completions/quillmask-cli")
+# The completion offers the options of --help, and files after -if.
+complete_line() {
+    (cd "$work/example" && bash -c 'source "$1"; shift; COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1)); _quillmask_cli; echo "${COMPREPLY[*]}"' _ \
+        "$root/usr/share/bash-completion/completions/quillmask-cli" quillmask-cli "$@")
+}
+words=$(complete_line --)
 [ "$words" = "--jobs --help --version" ] || fail "completion of '--' gives '$words'"
+words=$(complete_line -dy 0 -if exa)
+[ "$words" = "example.dat" ] || fail "completion after -if gives '$words'"
 
 if command -v lintian >/dev/null; then
     # Fails on errors (and when it can't run); warnings are let through.
