@@ -71,9 +71,12 @@ complete_line() {
         "$root/usr/share/bash-completion/completions/quillmask-cli" quillmask-cli "$@")
 }
 words=$(complete_line --)
-[ "$words" = "--jobs --help --version" ] || fail "completion of '--' gives '$words'"
-words=$(complete_line -dy 0 -if exa)
-[ "$words" = "example.dat" ] || fail "completion after -if gives '$words'"
+[ "$words" = "--jobs --report --dry-run --verify --verify-only --help --version" ] ||
+    fail "completion of '--' gives '$words'"
+for option in -if --report; do
+    words=$(complete_line -dy 0 "$option" exa)
+    [ "$words" = "example.dat" ] || fail "completion after $option gives '$words'"
+done
 
 if command -v lintian >/dev/null; then
     # Fails on errors (and when it can't run); warnings are let through.

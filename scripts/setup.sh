@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; quiet and quick when all are there.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev xvfb xauth clang-14 libclang-rt-14-dev
-          libssl-dev nlohmann-json3-dev
+          libssl-dev nlohmann-json3-dev libicu-dev
           dpkg-dev file lintian desktop-file-utils appstream)  # the last line: the Debian package and its checks
 missing=()
 for p in "${packages[@]}"; do

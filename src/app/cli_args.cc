@@ -18,6 +18,26 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--dry-run") {
+            out.proofs.dryRun = true;
+        } else if (a == "--verify") {
+            out.proofs.verify = true;
+        } else if (a == "--verify-only") {
+            out.proofs.verifyOnly = true;
+        } else if (a == "--report" || a.rfind("--report=", 0) == 0) {
+            if (a == "--report") {
+                if (i + 1 >= args.size()) {
+                    out.error = "--report needs the name of the report file";
+                    return out;
+                }
+                out.proofs.reportPath = args[++i];
+            } else {
+                out.proofs.reportPath = a.substr(9);
+            }
+            if (out.proofs.reportPath.empty()) {
+                out.error = "--report needs the name of the report file";
+                return out;
+            }
         } else if (a == "--jobs" || a.rfind("--jobs=", 0) == 0) {
             std::string value;
             if (a == "--jobs") {
@@ -40,6 +60,10 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
             out.error = "unknown option '" + a + "'";
             return out;
         }
+    }
+    if (out.proofs.dryRun && (out.proofs.verify || out.proofs.verifyOnly)) {
+        out.error = "a --dry-run writes no target to check: it can't go with --verify";
+        return out;
     }
     for (size_t i = 0; i < rest.size(); ++i) {
         if (i > 0) out.commandLine += ' ';

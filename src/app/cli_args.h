@@ -1,8 +1,11 @@
 #pragma once
-// The headless front's own options ("--help", "--version", "--jobs N") are taken
-// out first; the rest is joined with single blanks into the program's command line.
+// The fronts' own options ("--help", "--version", "--jobs N", "--report FILE",
+// "--dry-run", "--verify", "--verify-only") are taken out first; the rest is
+// joined with single blanks into the program's command line.
 #include <string>
 #include <vector>
+
+#include "run/run.h"
 
 namespace qm {
 
@@ -10,6 +13,7 @@ struct CliArgs {
     bool help = false;
     bool version = false;
     int jobs = 0;              // 0: the default
+    ProofOptions proofs;       // what the run proves of its copy
     bool noArguments = false;  // nothing at all on the command line
     std::string commandLine;   // the program's own switches, joined
     std::string error;         // a bad option; the usage follows it

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     const qm::Environment env = qm::processEnvironment();
     qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
-    qm::ProgramSession program(view, env, args.jobs);
+    qm::ProgramSession program(view, env, args.jobs, args.proofs);
     qm::Session& s = program.s;
     view.attach(s);
 
@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
     }
     if (qm::stopRequested()) return qm::stoppedExitStatus();  // before anything is made
     const qm::RunOutcome outcome = qm::runUnattended(s);
-    if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures)
+    if (outcome == qm::RunOutcome::Completed || outcome == qm::RunOutcome::CompletedWithFailures ||
+        outcome == qm::RunOutcome::CompletedWithLeaks) {
         std::fputs(view.statistics().c_str(), stdout);
+        if ((args.proofs.verify || args.proofs.verifyOnly) && s.run)
+            std::printf("Leaks: %llu\n", static_cast<unsigned long long>(s.run->N_Leaks));
+    }
     return qm::exitStatusFor(outcome);
 }

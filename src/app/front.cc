@@ -4,24 +4,6 @@
 
 namespace qm {
 
-int exitStatusFor(RunOutcome outcome) {
-    if (const int sig = stopSignalNumber(); sig != 0) return 128 + sig;
-    switch (outcome) {
-        case RunOutcome::Completed:
-            return 0;
-        case RunOutcome::CompletedWithFailures:
-            return 1;
-        case RunOutcome::SourceMissing:
-        case RunOutcome::SourceRefused:
-        case RunOutcome::TargetDeclined:
-        case RunOutcome::TargetNotCreated:
-            return 3;
-        case RunOutcome::Ended:
-            return 4;  // a full disk or "Errors occurred."
-    }
-    return 4;
-}
-
 int stoppedExitStatus() {
     const int sig = stopSignalNumber();
     return sig != 0 ? 128 + sig : 0;
@@ -31,27 +13,36 @@ namespace {
 
 // The options and the exit statuses, the same for both programs.
 std::string sharedUsage() {
-    return "  -if FILE    the settings file (looked for in the data folder first);\n"
-           "              relative paths in it are taken from its own folder\n"
-           "  -dy MS      wait MS milliseconds before the run\n"
-           "  --jobs N    worker threads (default: the machine's cores)\n"
+    return "  -if FILE       the settings file (looked for in the data folder first);\n"
+           "                 relative paths in it are taken from its own folder\n"
+           "  -dy MS         wait MS milliseconds before the run\n"
+           "  --jobs N       worker threads (default: the machine's cores)\n"
+           "  --report FILE  write a run report (JSON Lines: every file, every row, the\n"
+           "                 summary; no listed text and no file content)\n"
+           "  --dry-run      the same run with nothing written anywhere but the report\n"
+           "  --verify       after the run, search the target for every listed text\n"
+           "                 (exact, other case, UTF-16, Windows-1252, NFD) and missing files\n"
+           "  --verify-only  make no run: check the target as it stands\n"
            "\n"
            "Files: Init.dat and temp.dat in the data folder, Quillmask.log in the log\n"
            "folder. Both are $QUILLMASK_DATA when that is set; for an installed program\n"
            "$XDG_CONFIG_HOME/Quillmask (~/.config/Quillmask) and $XDG_STATE_HOME/Quillmask\n"
            "(~/.local/state/Quillmask); otherwise the program's own folder.\n"
            "\n"
-           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, or a\n"
-           "settings or list file missing or not readable; 3 source or target missing or\n"
-           "not creatable; 4 ended by a fatal condition (full disk); 129/130/143 stopped\n"
-           "by SIGHUP/SIGINT/SIGTERM (as Exit: no partial or temporary file is left).\n";
+           "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, a\n"
+           "settings or list file missing, not readable or holding no rows, or a report\n"
+           "that can't be written; 3 source or target missing or not creatable; 4 ended\n"
+           "by a fatal condition (full disk); 5 done, but the leak check found listed\n"
+           "texts or missing files; 129/130/143 stopped by SIGHUP/SIGINT/SIGTERM (as\n"
+           "Exit: no partial or temporary file is left).\n";
 }
 
 }  // namespace
 
 std::string usage(Program program) {
     if (program == Program::Terminal) {
-        return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+        return "Usage: quillmask-cli -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N] [--report FILE]\n"
+               "                    [--dry-run | --verify | --verify-only]\n"
                "       quillmask-cli            (runs the Init.dat of the data folder)\n"
                "       quillmask-cli --help | --version\n"
                "\n"
@@ -62,7 +53,8 @@ std::string usage(Program program) {
                sharedUsage();
     }
     return "Usage: quillmask                          (the main window)\n"
-           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N]\n"
+           "       quillmask -if SETTINGS_FILE [-dy DELAY_MS] [--jobs N] [--report FILE]\n"
+           "                 [--dry-run | --verify | --verify-only]\n"
            "       quillmask --help | --version\n"
            "\n"
            "With -if the program makes the run the settings file describes, with its\n"

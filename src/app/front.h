@@ -7,11 +7,6 @@
 
 namespace qm {
 
-// 0 done; 1 done with failed files; 3 source or target missing or not creatable;
-// 4 a fatal condition; 128 + the signal after SIGHUP (129), SIGINT (130) or
-// SIGTERM (143), whatever the run's outcome.
-int exitStatusFor(RunOutcome outcome);
-
 // The exit status when no run decides it (the user closed the window, or a
 // stop signal came before the run): 128 + the stop signal, else 0.
 int stoppedExitStatus();

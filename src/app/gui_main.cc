@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const qm::Environment env = qm::processEnvironment();
     qm::ui::FrmQuillmask window;
     auto* options = new qm::ui::FrmOpties(&window);
-    qm::ProgramSession program(window, env, args.jobs);
+    qm::ProgramSession program(window, env, args.jobs, args.proofs);
     qm::Session& s = program.s;
     window.attach(s, options);
     options->attach(s, program.options);

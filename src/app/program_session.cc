@@ -20,9 +20,13 @@ SessionServices servicesFor(Disk& disk, Clock& clock, MainView& view, const Envi
 
 }  // namespace
 
-ProgramSession::ProgramSession(MainView& view, const Environment& env, int jobs)
+ProgramSession::ProgramSession(MainView& view, const Environment& env, int jobs,
+                               ProofOptions proofs)
     : s(servicesFor(disk, clock, view, env)) {
     s.workerThreads = workerThreadsFor(env, jobs);
+    s.io.reportDisk = &disk;
+    if (proofs.dryRun) s.io.disk = &dryDisk;
+    s.startUp.proofs = std::move(proofs);
 }
 
 }  // namespace qm

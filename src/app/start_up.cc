@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/disk.h"
 #include "run/counters.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
@@ -45,8 +46,17 @@ std::string because(const IoError& e) {
 // The named list into the editor's rows, applied as by the editor's OK; false
 // when the program ends because an unattended start could not read it.
 bool importNamedList(Session& s, std::string& ended) {
-    if (!Check_File(s.disk(), s.editor.SubstitutieFile)) return true;
-    if (Status imported = ImportReplacementList(s, s.editor.SubstitutieFile); !imported) {
+    const std::string& list = s.editor.SubstitutieFile;
+    if (!Check_File(s.disk(), list)) {
+        // An unattended run never makes copies without the list it names.
+        if (!s.startUp.CommandLine_SET) return true;
+        const char* why = list.empty()                                    ? "(no list named)"
+                          : s.disk().stat(list).kind == FileKind::Missing ? ": No such file"
+                                                                          : ": not a plain file";
+        ended = endWith(s, "Substitutiebestand kan niet worden gelezen: " + list + why);
+        return false;
+    }
+    if (Status imported = ImportReplacementList(s, list); !imported) {
         // An unattended run never makes copies without the list it names.
         if (s.startUp.CommandLine_SET) {
             ended = endWith(s, "Substitutiebestand kan niet worden gelezen: " +
@@ -58,6 +68,17 @@ bool importNamedList(Session& s, std::string& ended) {
         messageBox(s, text, Buttons::Ok, Icon::Critical);
     }
     cmdOK_Click(s);
+    if (s.startUp.CommandLine_SET) {
+        // Nothing is made with a list that replaces nothing, and every line
+        // it could not read is told by its number.
+        for (const RowWarningRecord& w : s.editor.lineWarnings)
+            s.view().notice("line " + std::to_string(w.row) + " of " + list +
+                            " holds no separator: skipped");
+        if (!holdsUsableRow(s.editor.table)) {
+            ended = endWith(s, "The replacement list " + list + " holds no rows: nothing was made");
+            return false;
+        }
+    }
     return true;
 }
 

@@ -50,6 +50,22 @@ uint64_t Piece::hitsBefore(uint64_t q) const {
     return hitsAtTail + uint64_t(it - firstFrom(hits, tailFrom));
 }
 
+void Piece::addRowHits(uint64_t from, uint64_t to, std::vector<uint64_t>& counts) const {
+    auto addRecorded = [&](uint64_t a, uint64_t b, uint64_t sign) {
+        for (auto it = firstFrom(hits, a); it != hits.end() && it->at < b; ++it)
+            counts[it->row] += sign;  // (unsigned: adding -1 takes one away)
+    };
+    if (from >= tailFrom || to < tailFrom) {
+        addRecorded(from, to, 1);
+        return;
+    }
+    // The hits before the tail are counted, those of the head also recorded.
+    for (size_t r = 0; r < rowHitsAtTail.size() && r < counts.size(); ++r)
+        counts[r] += rowHitsAtTail[r];
+    addRecorded(start, from, ~uint64_t(0));
+    addRecorded(tailFrom, to, 1);
+}
+
 Piece scanPiece(const Engine::Impl& e, const ChunkReader& open, uint64_t start, uint64_t end,
                 uint64_t window, uint64_t size, ScanMonitor& monitor, std::string buffer) {
     Piece p;
@@ -89,6 +105,7 @@ Piece scanPiece(const Engine::Impl& e, const ChunkReader& open, uint64_t start, 
     p.tailFrom = scan.position();
     p.outAtTail = scan.outputSize();
     p.hitsAtTail = scan.hits();
+    p.rowHitsAtTail = scan.takeRowHits();
     if (status == ScanStatus::Completed && !last && !scan.ended()) {
         scan.record(&p.hits, UINT64_MAX);
         status = scan.advance(overrun);

@@ -23,6 +23,7 @@ struct Piece {
     uint64_t stop = 0;                       // where the scan stopped (visited)
     bool ended = false;                      // the input ended at stop
     std::vector<RecordedHit> hits;           // by position
+    std::vector<uint64_t> rowHitsAtTail;     // per row: the hits before tailFrom
     std::string output;                      // from start to stop
     ScanStatus status = ScanStatus::Completed;
     IoError error;
@@ -36,6 +37,9 @@ struct Piece {
     // Output bytes and hits before visited position q, one the piece knows.
     uint64_t outputAt(uint64_t q) const;
     uint64_t hitsBefore(uint64_t q) const;
+    // Adds the hits from visited position from up to visited position to, by
+    // row, to counts (one per row), as hitsBefore(to) - hitsBefore(from) counts them.
+    void addRowHits(uint64_t from, uint64_t to, std::vector<uint64_t>& counts) const;
 };
 
 // Scans the chunk [start, end) of the input (end UINT64_MAX: to the input's

@@ -86,7 +86,13 @@ class ChunkedScan {
   public:
     ChunkedScan(const Engine::Impl& e, const ChunkReader& open, uint64_t size, OutputFile& out,
                 ScanMonitor& monitor, const Plan& plan)
-        : e_(e), open_(open), size_(size), out_(out), monitor_(monitor), plan_(plan) {
+        : e_(e),
+          open_(open),
+          size_(size),
+          out_(out),
+          monitor_(monitor),
+          plan_(plan),
+          rowHits_(e.rowCount, 0) {
         const std::vector<uint64_t>& starts = plan.starts;
         jobs_.reserve(starts.size());
         for (size_t i = 0; i < starts.size(); ++i) {
@@ -270,6 +276,7 @@ class ChunkedScan {
             written_ += b - a;
         }
         hits_ += p.hitsBefore(to) - p.hitsBefore(from);
+        p.addRowHits(from, to, rowHits_);
         position_ = to;
         return true;
     }
@@ -283,6 +290,7 @@ class ChunkedScan {
         ScanResult r;
         r.status = status;
         r.hits = hits_;
+        r.rowHits = rowHits_;
         r.bytesRead = position_;
         r.bytesWritten = written_;
         if (status == ScanStatus::ReadFailed || status == ScanStatus::WriteFailed) r.error = error_;
@@ -298,6 +306,7 @@ class ChunkedScan {
 
     // What the output holds so far; the calling thread's alone.
     uint64_t position_ = 0, hits_ = 0, written_ = 0;
+    std::vector<uint64_t> rowHits_;
     IoError error_;
 
     std::vector<std::unique_ptr<Job>> jobs_;

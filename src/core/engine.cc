@@ -135,6 +135,7 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
     const size_t rows = std::min({size_t(std::max(table.N_Replacements, 0)), table.LeftLen.size(),
                                   table.LeftBytes.size(), table.RightLen.size()});
     impl->literalRight.resize(rows);
+    impl->rowCount = size_t(std::max(table.N_Replacements, 0));
 
     std::vector<LiteralTrie::Entry> entries;
     std::vector<std::string_view> leads;  // what a hit must find at its position
@@ -215,15 +216,43 @@ ScanResult Engine::scan(InputFile& in, OutputFile& out, ScanMonitor& monitor) co
     return Scanner(*impl_, in, out, monitor).run();
 }
 
-std::string Engine::transform(std::string_view input, uint64_t* hits) const {
+std::string Engine::transform(std::string_view input, uint64_t* hits,
+                              std::vector<uint64_t>* rowHits) const {
     std::string output;
     output.reserve(input.size());
     MemoryInput in(input);
     StringOutput out(output);
     NoMonitor monitor;
-    const ScanResult r = Scanner(*impl_, in, out, monitor, 0, input.size()).run();
+    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), rowHits != nullptr);
+    ScanResult r = scanner.run();
     if (hits != nullptr) *hits = r.hits;
+    if (rowHits != nullptr) *rowHits = std::move(r.rowHits);
     return output;
+}
+
+std::vector<Replacement> Engine::replacements(std::string_view input) const {
+    std::string output;
+    output.reserve(input.size());
+    MemoryInput in(input);
+    StringOutput out(output);
+    NoMonitor monitor;
+    std::vector<RecordedHit> recorded;
+    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), false);
+    scanner.record(&recorded, UINT64_MAX);
+    scanner.run();
+    // Between hits the output is the input copied: a replacement starts where
+    // the bytes copied since the last one end.
+    std::vector<Replacement> found;
+    found.reserve(recorded.size());
+    uint64_t inEnd = 0, outEnd = 0;
+    for (const RecordedHit& h : recorded) {
+        const uint64_t outStart = outEnd + (h.at - inEnd);
+        found.push_back({h.at, h.taken, int32_t(h.row),
+                         output.substr(size_t(outStart), size_t(h.outEnd - outStart))});
+        inEnd = h.at + h.taken;
+        outEnd = h.outEnd;
+    }
+    return found;
 }
 
 }  // namespace qm

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/replacement_table.h"
 #include "platform/disk.h"
@@ -38,6 +39,8 @@ enum class ScanStatus { Completed, Stopped, ReadFailed, WriteFailed };
 struct ScanResult {
     ScanStatus status = ScanStatus::Completed;
     uint64_t hits = 0;
+    // Hits per row (index: the 0-based row; N_Replacements entries), summing to hits.
+    std::vector<uint64_t> rowHits;
     uint64_t bytesRead = 0;
     uint64_t bytesWritten = 0;
     IoError error;  // for ReadFailed and WriteFailed
@@ -72,6 +75,16 @@ struct ChunkOptions {
     uint64_t syncWindow = 0;
 };
 
+// One hit of a whole-input transformation: the input bytes it took and the
+// output bytes written in their place.
+struct Replacement {
+    uint64_t offset = 0;  // in the input
+    uint64_t length = 0;  // input bytes taken
+    int32_t row = 0;      // 0-based
+    std::string text;     // written for it, wildcard bytes included
+    bool operator==(const Replacement&) const = default;
+};
+
 class Engine {
   public:
     static constexpr uint64_t kCheckInterval = 64 * 1024;
@@ -96,8 +109,13 @@ class Engine {
     ScanResult scanChunked(const ChunkReader& open, uint64_t size, OutputFile& out,
                            ScanMonitor& monitor, const ChunkOptions& options) const;
 
-    // The whole transformation of an input in memory.
-    std::string transform(std::string_view input, uint64_t* hits = nullptr) const;
+    // The whole transformation of an input in memory; rowHits as in ScanResult.
+    std::string transform(std::string_view input, uint64_t* hits = nullptr,
+                          std::vector<uint64_t>* rowHits = nullptr) const;
+
+    // Every hit of transform(input), in input order. The input with each
+    // [offset, offset + length) put in the place of text is transform(input).
+    std::vector<Replacement> replacements(std::string_view input) const;
 
     ~Engine();
     struct Impl;

@@ -22,6 +22,7 @@ struct DeepTables;
 
 struct Engine::Impl {
     EngineOptions options;
+    size_t rowCount = 0;  // the table's N_Replacements: the size of the per-row hit counts
     GeneralContext context;
     LiteralTrie trie;
     std::vector<std::string> literalRight;  // by row; a literal row's right text, wildcards dropped

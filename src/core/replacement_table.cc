@@ -80,4 +80,10 @@ void ApplyRows(ReplacementTable& table, const ReplacementRows& rows, uint8_t gJo
     FillArrays(table, rows, gJoker);
 }
 
+bool holdsUsableRow(const ReplacementTable& table) {
+    for (int32_t r = 0; r < table.N_Replacements && r < int32_t(table.LeftBytes.size()); ++r)
+        if (!table.LeftBytes[r].empty()) return true;
+    return false;
+}
+
 }  // namespace qm

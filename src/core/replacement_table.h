@@ -64,6 +64,9 @@ void FillArrays(ReplacementTable& table, const ReplacementRows& rows, uint8_t gJ
 // The editor's OK: Set_Joker for both sides of every row in rising order, then FillArrays.
 void ApplyRows(ReplacementTable& table, const ReplacementRows& rows, uint8_t gJoker);
 
+// A row with a left text: a list of none replaces nothing.
+bool holdsUsableRow(const ReplacementTable& table);
+
 // The largest attempt, in bytes: an attempt that would take more fails.
 inline constexpr int64_t kMaxAttemptBytes = 32766;
 

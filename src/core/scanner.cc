@@ -90,7 +90,7 @@ void OutputSink::write(const void* data, size_t n) {
 }
 
 Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
-                 uint64_t start, uint64_t sizeHint)
+                 uint64_t start, uint64_t sizeHint, bool countRows)
     : e_(e),
       in_(in),
       monitor_(monitor),
@@ -105,6 +105,7 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
       credit_(kCreditCap),
       creditAt_(start) {
     memos_.tail.resize(e.general.size());
+    if (countRows) rowHits_.assign(std::max<size_t>(e.rowCount, 1), 0);
 }
 
 ScanResult Scanner::run() {
@@ -151,6 +152,10 @@ ScanResult Scanner::result(ScanStatus status) const {
     ScanResult r;
     r.status = status;
     r.hits = hits_;
+    if (!rowHits_.empty()) {
+        r.rowHits = rowHits_;
+        r.rowHits.resize(e_.rowCount);
+    }
     r.bytesRead = bytesRead_;
     r.bytesWritten = sink_.written();
     if (status == ScanStatus::ReadFailed) r.error = readError_;
@@ -384,7 +389,7 @@ size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, s
             charge();
             sink_.put(pending, pendingSize);
             writeGeneral(g, s);
-            ++hits_;
+            countHit(g.row);
             return size_t(o.taken);
         }
         spent += (memos_.scanned - scanned) / 16;
@@ -394,7 +399,7 @@ size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, s
     sink_.put(pending, pendingSize);
     const std::string& right = e_.literalRight[lit.row];
     sink_.put(right.data(), right.size());
-    ++hits_;
+    countHit(lit.row);
     return lit.length;
 }
 
@@ -438,7 +443,7 @@ size_t Scanner::matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending,
             if (o.taken > 0) {
                 sink_.put(pending, pendingSize);
                 writeGeneral(g, s);
-                ++hits_;
+                countHit(g.row);
                 return size_t(o.taken);
             }
             wake.sleep(slot, o.wake);
@@ -448,7 +453,7 @@ size_t Scanner::matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending,
     sink_.put(pending, pendingSize);
     const std::string& right = e_.literalRight[lit];
     sink_.put(right.data(), right.size());
-    ++hits_;
+    countHit(lit);
     return d.pathLength[t];
 }
 

@@ -48,14 +48,16 @@ struct RecordedHit {
     uint64_t at = 0;
     uint64_t outEnd = 0;
     uint32_t taken = 0;
+    uint32_t row = 0;
 };
 
 class Scanner {
   public:
     // The input's first byte is at position start. sizeHint: about how many bytes
-    // the scan will read, so that a small scan gets small buffers.
+    // the scan will read, so that a small scan gets small buffers. countRows:
+    // hits are counted per row too.
     Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
-            uint64_t start = 0, uint64_t sizeHint = UINT64_MAX);
+            uint64_t start = 0, uint64_t sizeHint = UINT64_MAX, bool countRows = true);
 
     // The rest of the input: the output flushed, the final check made.
     ScanResult run();
@@ -77,6 +79,9 @@ class Scanner {
     bool ended() const { return eof_ && pos_ >= end_; }  // the input ends at position()
     uint64_t outputSize() const { return sink_.taken(); }
     uint64_t hits() const { return hits_; }
+    // The hits per row so far; from then on hits are no longer counted per row
+    // (the records tell the rest).
+    std::vector<uint64_t> takeRowHits() { return std::move(rowHits_); }
 
     ScanResult result(ScanStatus status) const;
 
@@ -109,9 +114,14 @@ class Scanner {
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize,
                    uint64_t workLimit);
     size_t matchDeep(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize);
+    void countHit(uint32_t row) {
+        ++hits_;
+        lastRow_ = row;
+        if (!rowHits_.empty()) ++rowHits_[row];
+    }
     void noteHit(size_t q, size_t taken) {
         if (record_ != nullptr && base_ + q < recordBelow_)
-            record_->push_back({base_ + q, sink_.taken(), uint32_t(taken)});
+            record_->push_back({base_ + q, sink_.taken(), uint32_t(taken), lastRow_});
     }
     void writeGeneral(const GeneralRow& g, const uint8_t* s);
 
@@ -128,6 +138,8 @@ class Scanner {
     uint64_t lastCheck_ = 0;    // position of the last stop check
     bool eof_ = false;
     uint64_t bytesRead_ = 0, hits_ = 0;
+    std::vector<uint64_t> rowHits_;  // empty: not counted
+    uint32_t lastRow_ = 0;           // the row of the latest hit
     IoError readError_;
     GeneralMemos memos_;
     SearchingTailFinder searching_;

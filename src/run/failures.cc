@@ -56,15 +56,16 @@ std::string notesReport(const Run& s) {
 
 namespace qm {
 
-void placeAndNote(Run& s, FileWork& w, const std::string& path, const std::string& target) {
+Status placeAndNote(Run& s, FileWork& w, const std::string& path, const std::string& target) {
     const Status placed = placeWork(w);
     if (!placed) {
         const bool sourceChanged = placed.error().kind == IoError::Kind::Changed;
         recordFailure(s, sourceChanged ? path : target, placed.error().what);
-        return;
+        return placed;
     }
     s.N_Files_Made.increment();
     if (w.read.links > 1) noteOtherNames(s, path, w.read.links - 1);
+    return placed;
 }
 
 }  // namespace qm

@@ -3,6 +3,8 @@
 // with the path and the cause) and reported at the end of the run.
 #include <string>
 
+#include "platform/result.h"
+
 namespace qm {
 
 struct Run;
@@ -27,7 +29,7 @@ struct FileWork;
 // the same step for a folder run's files and a one-file run: a failure is
 // recorded against the source when the source changed, else the target; a
 // file with other names is noted, since those names still hold the original
-// bytes.
-void placeAndNote(Run& s, FileWork& work, const std::string& path, const std::string& target);
+// bytes. Returns the placing's outcome.
+Status placeAndNote(Run& s, FileWork& work, const std::string& path, const std::string& target);
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/engine.h"
+#include "platform/sha256.h"
 #include "run/failures.h"
 #include "run/thread_share.h"
 
@@ -122,19 +123,50 @@ Status keepMetadata(const FileWork& w, InputFile& in, NewFile& out) {
 
 }  // namespace
 
+namespace {
+
+// The SHA-256 of a whole open file, read again from its start.
+Result<std::string> hashWhole(InputFile& in, uint64_t size) {
+    Sha256 hash;
+    std::string buf(size_t(std::min<uint64_t>(std::max<uint64_t>(size, 1), uint64_t(1) << 20)),
+                    '\0');
+    for (uint64_t at = 0; at < size;) {
+        auto n = in.readAt(at, buf.data(), size_t(std::min<uint64_t>(buf.size(), size - at)));
+        if (!n) return n.error();
+        if (*n == 0) return changedError();
+        hash.update(buf.data(), *n);
+        at += *n;
+    }
+    return hash.hex();
+}
+
+}  // namespace
+
 void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
-    auto in = w.sourceFolder->openFile(w.name);
-    if (!in) return fail(w, "cannot read", in.error());
-    w.read = (*in)->info();
+    auto opened = w.sourceFolder->openFile(w.name);
+    if (!opened) return fail(w, "cannot read", opened.error());
+    std::unique_ptr<InputFile> in = std::move(*opened);
+    w.read = in->info();
     // The file the walk looked at, and no other.
     if (!sameFileUnchanged(w.read, w.info)) return fail(w, "cannot read", changedError());
     auto made = w.targetFolder->createFile(w.read.mode & 0777);
     if (!made) return fail(w, "cannot write", made.error());
     std::unique_ptr<NewFile> out = std::move(*made);
+    // With a report, what passes is hashed on the way; a read at random
+    // (chunks, holes) leaves the input's hash to a second reading.
+    HashingNewFile* hashedOut = nullptr;
+    std::unique_ptr<HashingInput> hashedIn;
+    if (w.hashing) {
+        auto wrapped = std::make_unique<HashingNewFile>(std::move(out));
+        hashedOut = wrapped.get();
+        out = std::move(wrapped);
+        hashedIn = std::make_unique<HashingInput>(*in);
+    }
+    InputFile& source = hashedIn ? *hashedIn : *in;
 
     const ScanResult scan = w.kind == FileWork::Kind::Transform
-                                ? transformBytes(engine, w, **in, *out, monitor)
-                                : copyBytes(**in, *out, monitor, w.read.size);
+                                ? transformBytes(engine, w, source, *out, monitor)
+                                : copyBytes(source, *out, monitor, w.read.size);
     switch (scan.status) {
         case ScanStatus::Completed:
             break;
@@ -151,12 +183,24 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
         case ScanStatus::WriteFailed:
             return fail(w, "cannot write", scan.error);
     }
+    if (hashedOut != nullptr) {
+        w.sha256Out = hashedOut->hex();
+        // A copy is the input, holes as zeros.
+        w.sha256In = w.kind == FileWork::Kind::Copy ? w.sha256Out : hashedIn->hex();
+        if (w.sha256In.empty()) {
+            auto whole = hashWhole(*in, w.read.size);
+            if (!whole) return fail(w, "cannot read", whole.error());
+            w.sha256In = *whole;
+        }
+    }
     // Written to or cut while it was read: the output is of neither version.
-    if (!sameFileUnchanged((*in)->info(), w.read)) return fail(w, "cannot read", changedError());
-    if (Status st = keepMetadata(w, **in, *out); !st)
+    if (!sameFileUnchanged(in->info(), w.read)) return fail(w, "cannot read", changedError());
+    if (Status st = keepMetadata(w, *in, *out); !st)
         return fail(w, "cannot keep the metadata", st.error());
     w.output = std::move(out);
     w.hits = scan.hits;
+    w.rowHits = scan.rowHits;
+    w.bytesOut = scan.bytesWritten;
 }
 
 IoError failureOf(const std::string& action, const IoError& e) {

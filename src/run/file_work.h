@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -57,11 +58,15 @@ struct FileWork {
     int threads = 1;
     ThreadShare* share = nullptr;
     bool onWorker = false;  // handed to a worker thread (not done on the run's own)
+    bool hashing = false;   // the run report wants the SHA-256 of input and output
 
     // What the work found.
     std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded
     FileInfo read;                    // the file that was read, as it was opened
     uint64_t hits = 0;
+    std::vector<uint64_t> rowHits;  // per row (0-based), when the engine counts them
+    uint64_t bytesOut = 0;
+    std::string sha256In, sha256Out;  // with hashing
     // How it ended: ok, or the error with the cause a user reads in its what.
     // A stop is the kind Interrupted; either way nothing is left behind.
     Status result;

@@ -10,6 +10,7 @@
 #include "run/messages.h"
 #include "run/path_helpers.h"
 #include "run/pipeline.h"
+#include "run/report_steps.h"
 #include "run/run_log.h"
 #include "run/scan_file.h"
 
@@ -62,6 +63,7 @@ Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& pat
     pipe.await(w);
     if (w.stopped() || s.stopped()) return Outcome::End;  // Exit came while it ran
     if (w.succeeded()) return Outcome::Done;
+    reportFile(s, path, FileAction::Failed, w.result.error().what, w.info, &w);
     if (isDiskFull(w.result)) {
         endOnFullDisk(s, path, w.result.error().what);
         return Outcome::End;
@@ -75,6 +77,8 @@ bool commitSkip(Run& s, const WalkStep& step) {
     if (s.stopped()) return false;
     s.N_Files_Skipped.increment();
     if (s.Log_SET) gLog(s, "SKIP " + step.path);
+    reportFile(s, step.path, FileAction::Skipped, notPlainReason(step.info.kind), step.info,
+               nullptr);
     showCounts(s);
     return true;
 }
@@ -85,6 +89,9 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
     s.Hits_Per_File.set(0);
     if (step.admission == Admission::DeclinedCounted) countNameSkip(s, step.name);
     if (step.admission == Admission::Declined) logDeclined(s, step.path, step.reason);
+    if (step.admission != Admission::Admitted)
+        reportFile(s, step.path, FileAction::Skipped, skipReasonText(step.reason), step.info,
+                   nullptr);
     if (step.admission == Admission::Admitted) {
         if (!showFileStarting(s, step.path)) return false;
         FileWork& w = *step.work;
@@ -93,7 +100,9 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
         if (o == Outcome::Done) {
             s.BytePos = int64_t(step.info.size);
             showFileTransformed(s, step.path, w.hits);
-            placeAndNote(s, w, step.path, step.target);
+            const Status placed = placeAndNote(s, w, step.path, step.target);
+            reportFile(s, step.path, placed ? FileAction::Transformed : FileAction::Failed,
+                       placed ? std::string() : placed.error().what, step.info, &w);
         }
     }
     if (s.stopped()) return false;
@@ -104,10 +113,17 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
 
 // Any other file: copied unchanged (in place, it is already where it belongs).
 bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
+    const std::string unmarked = unmarkedReason(step.name);
     if (step.work) {
         const Outcome o = awaitOutcome(s, pipe, *step.work, step.path);
         if (o == Outcome::End) return false;
-        if (o == Outcome::Done) placeAndNote(s, *step.work, step.path, step.target);
+        if (o == Outcome::Done) {
+            const Status placed = placeAndNote(s, *step.work, step.path, step.target);
+            reportFile(s, step.path, placed ? FileAction::Copied : FileAction::Failed,
+                       placed ? unmarked : placed.error().what, step.info, step.work.get());
+        }
+    } else {
+        reportFile(s, step.path, FileAction::Copied, unmarked, step.info, nullptr);
     }
     s.N_Files_Skipped.increment();
     return true;
@@ -131,6 +147,7 @@ bool commit(Run& s, Pipeline& pipe, WalkStep& step) {
     switch (step.kind) {
         case WalkStep::Kind::Failure:
             recordFailure(s, step.path, step.cause);
+            reportFile(s, step.path, FileAction::Failed, step.cause, step.info, nullptr);
             return true;
         case WalkStep::Kind::Skip:
             return commitSkip(s, step);
@@ -206,6 +223,7 @@ std::unique_ptr<FileWork> workFor(const FolderRun& run, const WalkStep& step,
     work->info = step.info;
     work->targetFolder = targetDir;
     work->inPlace = run.inPlace;
+    work->hashing = run.hashing;
     return work;
 }
 
@@ -219,6 +237,7 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
     step.path = joinPath(folder, entry.name, s.place.paths);
     if (entry.kind != FileKind::File) {  // links and special files are never opened
         step.kind = WalkStep::Kind::Skip;
+        step.info.kind = entry.kind;
         return submit(s, run, std::move(step));
     }
     step.name = entry.name;

@@ -49,6 +49,7 @@ struct FolderRun {
     FileId sourceId, targetId;
     // The target is the source: untransformed files stay as they are.
     bool inPlace = false;
+    bool hashing = false;  // a run report wants each file's SHA-256
     std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
     std::deque<WalkStep> pending = {};
 };

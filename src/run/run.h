@@ -5,6 +5,7 @@
 // program keeps its files (RunPlace), the disk, the clock, the engine and a
 // view for captions, progress and questions.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ struct RunFailure {
     std::string cause;
 };
 
+// What a run proves of its copy, asked for on the command line; all off
+// unless asked for.
+struct ProofOptions {
+    std::string reportPath;   // --report: the run report, JSON Lines
+    bool dryRun = false;      // --dry-run: nothing is written but the report
+    bool verify = false;      // --verify: the target is searched for the list's texts
+    bool verifyOnly = false;  // --verify-only: no run, the check alone
+};
+
+class RunReport;
+
 // What the run is asked to do.
 struct RunRequest {
     std::string source;                      // Text1(0): a file or a folder
@@ -46,6 +58,7 @@ struct RunRequest {
     FileTime armedAt;         // files changed at or after it are left alone
     std::string listFile;     // for the log's summary
     std::string initFile;     // for the log's summary
+    ProofOptions proofs;
 };
 
 // Where the program keeps its files, and how it names paths.
@@ -77,6 +90,10 @@ struct Run {
     const Engine& engine() const { return engine_; }
     RunView& view() const { return view_; }
 
+    // The run report, when one is asked for: given by the caller, which
+    // opens and finishes it.
+    RunReport* report = nullptr;
+
     // The one stop of a run: Exit, a stop signal, or a condition that ends the
     // program (a full disk, "Errors occurred."). Checked between steps; the
     // files made so far stay complete.
@@ -96,6 +113,10 @@ struct Run {
     Counter64 N_Files_Done;
     Counter64 N_Files_Skipped;
     Counter64 N_Files_Made;  // target files put into place
+    uint64_t N_Leaks = 0;    // findings of the leak check
+    // With --verify: the files the run was to make, relative to the source
+    // (transformed, copied, or failed: a failed file is missing in the target).
+    std::set<std::string> expectedInTarget;
     ByteTotal Bytes_Total;   // the log reports its full() sum
     int64_t Bytes_Done = 0;  // always a value Bytes_Total held
     int64_t BytePos = 0;

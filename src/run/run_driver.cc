@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "platform/stop_signal.h"
 #include "run/captions.h"
 #include "run/failures.h"
 #include "run/folder_walk.h"
@@ -31,6 +32,29 @@ std::string Create_FolderChain(Disk& disk, PathStyle paths, const std::string& p
     return path;
 }
 
+int exitStatusFor(RunOutcome outcome) {
+    if (const int sig = stopSignalNumber(); sig != 0) return 128 + sig;
+    switch (outcome) {
+        case RunOutcome::Completed:
+            return 0;
+        case RunOutcome::CompletedWithFailures:
+            return 1;
+        case RunOutcome::SourceMissing:
+        case RunOutcome::SourceRefused:
+        case RunOutcome::TargetDeclined:
+        case RunOutcome::RunDeclined:
+        case RunOutcome::TargetNotCreated:
+            return 3;
+        case RunOutcome::Ended:
+            return 4;  // a full disk or "Errors occurred."
+        case RunOutcome::ReportRefused:
+            return 2;
+        case RunOutcome::CompletedWithLeaks:
+            return 5;
+    }
+    return 4;
+}
+
 void startRunLog(Run& r) {
     if (!r.Log_SET) return;
     const std::string dashes(25, '-');
@@ -48,6 +72,7 @@ bool walkRoots(Run& r, std::unique_ptr<Folder> sourceRoot, std::unique_ptr<Folde
     run.sourceId = run.sourceRoot->info().id;
     run.targetId = run.targetRoot->info().id;
     run.inPlace = run.sourceId == run.targetId;
+    run.hashing = r.report != nullptr;
     ScanTopFolder(r, run, r.request.source, r.request.target);
     if (r.stopped()) return false;
     ScanSubFolders(r, run, r.request.source, r.request.target);

@@ -18,9 +18,18 @@ enum class RunOutcome {
     SourceMissing,          // missing or empty source
     SourceRefused,          // on a pseudo file system (proc, sysfs, ...), whose reads may block
     TargetDeclined,         // the user chose not to create the target
+    RunDeclined,            // the user chose not to run with a list that holds no rows
     TargetNotCreated,       // missing, empty, or could not be created
     Ended,                  // Exit, or a fatal condition (Run::fatalCondition)
+    ReportRefused,          // the run report can't be made where it was asked for
+    CompletedWithLeaks,     // done, but the leak check found listed texts in the target
 };
+
+// 0 done; 1 done with failed files; 2 the report can't be made; 3 source or
+// target missing or not creatable; 4 a fatal condition; 5 done, but leaks were
+// found; 128 + the signal after SIGHUP (129), SIGINT (130) or SIGTERM (143),
+// whatever the run's outcome.
+int exitStatusFor(RunOutcome outcome);
 
 // Creates path and every missing folder above it; path on success, "" on failure.
 std::string Create_FolderChain(Disk& disk, PathStyle paths, const std::string& path);

@@ -108,6 +108,8 @@ ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileNam
         return ended(failureWith(info.kind == FileKind::Missing ? "cannot read: No such file"
                                                                 : "cannot read: not a plain file"));
     }
+    res.info = info;
+    res.reason = admissionOf(s, FileName, FolderPath, info).reason;
     if (admitFile(s, FileName, FolderPath, info) != Admission::Admitted) return res;
 
     if (!showFileStarting(s, res.path)) return ended(stopOutcome());
@@ -122,6 +124,7 @@ ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileNam
     work->targetFolder = std::move(*output);
     work->inPlace = inPlace;
     work->threads = s.request.threads;
+    work->hashing = s.report != nullptr;
     FileMonitor monitor(s);
     performWork(engine, *work, monitor);
     if (!work->succeeded()) return ended(work->result.error());

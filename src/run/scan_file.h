@@ -62,6 +62,8 @@ struct ScanFileResult {
     std::string path;  // the source file's full path
     Status result;
     std::unique_ptr<FileWork> work;
+    SkipReason reason = SkipReason::None;  // for Declined
+    FileInfo info;                         // the source as it was found
     ScanOutcome outcome() const {
         if (isStop(result)) return ScanOutcome::Stopped;
         if (!result) return ScanOutcome::Failed;

@@ -6,6 +6,7 @@
 #include "run/failures.h"
 #include "run/file_work.h"
 #include "run/path_helpers.h"
+#include "run/report_steps.h"
 #include "run/run.h"
 #include "run/run_log.h"
 #include "run/scan_file.h"
@@ -62,9 +63,15 @@ void ScanSingleFile(Run& s, const Engine& engine, const std::string& source,
     ScanFileResult r = ScanFile(s, engine, name, folder, targetFolder, inPlace);
     if (r.outcome() == ScanOutcome::Transformed) {
         r.work->targetName = fileNameOf(target, sep);
-        placeAndNote(s, *r.work, r.path, target);
+        const Status placed = placeAndNote(s, *r.work, r.path, target);
+        reportFile(s, r.path, placed ? FileAction::Transformed : FileAction::Failed,
+                   placed ? std::string() : placed.error().what, r.info, r.work.get());
     } else if (r.outcome() == ScanOutcome::Failed) {
         recordFailure(s, r.path.empty() ? source : r.path, r.result.error().what);
+        reportFile(s, r.path.empty() ? source : r.path, FileAction::Failed, r.result.error().what,
+                   r.info, nullptr);
+    } else if (r.outcome() == ScanOutcome::Declined) {
+        reportFile(s, r.path, FileAction::Skipped, skipReasonText(r.reason), r.info, nullptr);
     }
     s.N_Files_Done.set(1);
 

@@ -29,6 +29,7 @@ struct SessionServices {
     Clock* clock = nullptr;
     MainView* view = nullptr;
     EditorView* editor = nullptr;           // none without windows
+    Disk* reportDisk = nullptr;             // the run report's: the real disk in a dry run too
     std::string dataFolder;                 // Init.dat, temp.dat
     std::string programName = "quillmask";  // base name for the own-name rules
     PathStyle paths = kHostPaths;
@@ -42,6 +43,7 @@ struct Session {
     Disk& disk() { return *io.disk; }
     Clock& clock() { return *io.clock; }
     MainView& view() { return *io.view; }
+    Disk& reportDisk() { return io.reportDisk != nullptr ? *io.reportDisk : *io.disk; }
 
     // Each part is its owner's: the main window's logic, the editor's, the
     // options window's, start-up's.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "run/run.h"
+
 namespace qm {
 
 struct StartUpState {
@@ -14,6 +16,7 @@ struct StartUpState {
     int16_t StartDelay = 0;
     std::string gLocalAppData;
     std::string gCommonFilesLocation;
+    ProofOptions proofs;  // --report, --dry-run, --verify, --verify-only
 };
 
 }  // namespace qm

@@ -39,11 +39,13 @@ TEST_F(BadInputTest, SettingsFiles) {
         return t;
     };
     const SettingsCase cases[] = {
-        {"empty", [](auto&, auto&) { return ""s; }, 3, "Source folder doesn't exist.", "-"},
+        {"empty: no list named", [](auto&, auto&) { return ""s; }, 2,
+         "Substitutiebestand kan niet worden gelezen: (no list named)", "-"},
         {"six lines only", [](auto& g, auto&) { return g.substr(0, g.find("1.txt")); }, 0, "",
          "Jan en Piet"},
-        {"the source line only", [](auto& g, auto&) { return g.substr(0, g.find("\r\n") + 2); }, 3,
-         "Can't create target folder.", "-"},
+        {"the source line only: no list named",
+         [](auto& g, auto&) { return g.substr(0, g.find("\r\n") + 2); }, 2,
+         "Substitutiebestand kan niet worden gelezen: (no list named)", "-"},
         {"no final line end", [](auto& g, auto&) { return g.substr(0, g.size() - 2); }, 0, "",
          "X en Y"},
         {"CR only", [&](auto& g, auto&) { return crOnly(g); }, 0, "", "X en Y"},
@@ -85,7 +87,17 @@ TEST_F(BadInputTest, SettingsFiles) {
              text.replace(text.find(t + "/list.txt"), t.size() + 9, t + "/nolist.txt");
              return text;
          },
-         0, "", "Jan en Piet"},
+         2,
+         "Substitutiebestand kan niet worden gelezen: " + (tmp / "nolist.txt") + ": No such file",
+         "-"},
+        {"a list that is a folder",
+         [](auto& g, auto& t) {
+             std::string text = g;
+             text.replace(text.find(t + "/list.txt"), t.size() + 9, t + "/src");
+             return text;
+         },
+         2, "Substitutiebestand kan niet worden gelezen: " + (tmp / "src") + ": not a plain file",
+         "-"},
         {"odd log, separator and wildcard lines",
          [](auto& g, auto&) {
              std::string t = g;
@@ -120,19 +132,23 @@ TEST_F(BadInputTest, SettingsFiles) {
 }
 
 TEST_F(BadInputTest, ListFiles) {
+    const std::string list = tmp / "list.txt";
+    const std::string noRows = "The replacement list " + list + " holds no rows: nothing was made";
     const struct {
         const char* name;
         std::string list;
-        std::string outA;  // out/a.txt from "Jan en Piet"
+        std::string outA;  // out/a.txt from "Jan en Piet"; "-": nothing is made
         const char* separator = "|";
+        int status = 0;
+        std::string message = "";  // in stderr
     } cases[] = {
-        {"empty", "", "Jan en Piet"},
+        {"empty", "", "-", "|", 2, noRows},
         {"no final line end", "Jan|X", "X en Piet"},
         {"CR only", "Jan|X\rPiet|Y||\r", "X en Y"},
         {"a separator at the start", "|Jan\r\nPiet|Y||\r\n", "Jan en Y"},
         {"a separator at the end", "Jan|\r\nPiet|Y||\r\n", " en Y"},
-        {"separators only", "|\r\n||\r\n", "Jan en Piet"},
-        {"the end of the list first", "|||\r\nJan|X\r\n", "Jan en Piet"},
+        {"separators only", "|\r\n||\r\n", "-", "|", 2, noRows},
+        {"the end of the list first", "|||\r\nJan|X\r\n", "-", "|", 2, noRows},
         {"a NUL byte in the right text", "Jan|X\0Z\r\n"s, "X\0Z en Piet"s},
         {"a NUL byte in the left text", "J\0n|X\r\nPiet|Y\r\n"s, "Jan en Y"},
         {"invalid UTF-8: kept byte for byte", "Jan|\xff\xfe\r\n", "\xff\xfe en Piet"},
@@ -141,6 +157,9 @@ TEST_F(BadInputTest, ListFiles) {
         {"a left text of 65,000 bytes", std::string(65000, 'J') + "|X\r\nPiet|Y\r\n", "Jan en Y"},
         {"an empty separator: the bar", "Jan|X\r\n", "X en Piet", ""},
         {"a separator of two characters", "Jan->X\r\nPiet->Y->->\r\n", "X en Y", "->"},
+        {"a byte-order mark: no part of the first row", "\xEF\xBB\xBFJan|X\r\n", "X en Piet"},
+        {"a line without the separator: skipped and told", "Jan X\r\n\r\nPiet|Y\r\n", "Jan en Y",
+         "|", 0, "line 1 of " + list + " holds no separator: skipped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +169,15 @@ TEST_F(BadInputTest, ListFiles) {
         text.replace(text.find("sep=|"), 5, "sep="s + c.separator);
         writeFile(tmp / "run.dat", text);
         const CliRun r = cli(tmp / "run.dat");
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(readFile(tmp / "out/a.txt"), c.outA);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+        if (c.outA == "-") {
+            EXPECT_FALSE(exists(tmp / "out")) << "nothing is made with a list of no rows";
+        } else {
+            EXPECT_EQ(readFile(tmp / "out/a.txt"), c.outA);
+        }
         EXPECT_EQ(readFile(tmp / "list.txt"), c.list) << "the list file is only read";
     }
 }

@@ -129,12 +129,12 @@ TEST_F(CliTest, WithoutArgumentsTheDataFoldersSettingsRun) {
 
 TEST_F(CliTest, AMissingSourceExitsWithThree) {
     fixture();
-    write(tmp / "bad.dat",
-          tmp / "nothing\r\n" + (tmp / "out") + "\r\n\r\nlog=0\r\nsep=|\r\njok=*\r\n");
+    write(tmp / "bad.dat", tmp / "nothing\r\n" + (tmp / "out") + "\r\n" + (tmp / "list.txt") +
+                               "\r\nlog=0\r\nsep=|\r\njok=*\r\n");
     const Outcome o = cli("-if bad.dat");
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("Source folder doesn't exist."), std::string::npos);
-    write(tmp / "empty.dat", "\r\n\r\n\r\nlog=0\r\nsep=|\r\njok=*\r\n");
+    write(tmp / "empty.dat", "\r\n\r\n" + (tmp / "list.txt") + "\r\nlog=0\r\nsep=|\r\njok=*\r\n");
     EXPECT_EQ(cli("-if empty.dat").status, 3);  // an empty source is a missing one
 }
 

@@ -115,6 +115,26 @@ TEST_F(SignalsTest, AStopSignalInTheMiddleOfAFileEndsTheRunAsExitDoes) {
     if (midFile == 0) GTEST_SKIP() << "every run ended before it could be signalled";
 }
 
+// A run stopped by a signal still leaves its report, which says so.
+TEST_F(SignalsTest, AStoppedRunLeavesAReportThatSaysSo) {
+    writeFile(tmp / "src/big.txt", std::string(64 << 20, 'J'));
+    const std::string run = settings("run.dat", tmp / "src", tmp / "out", {"1.txt"});
+    const pid_t pid = start({"--jobs", "1", "-if", run, "--report", tmp / "run.jsonl"});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    for (int polls = 0; polls < 100000 && bytesRead(pid) < (8 << 20); ++polls) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) GTEST_SKIP() << "the run ended first";
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    const std::string report = readFile(tmp / "run.jsonl");
+    EXPECT_NE(report.find("\"outcome\":\"interrupted\",\"exit\":143"), std::string::npos) << report;
+    EXPECT_EQ(tempFilesBelow(tmp.path()), std::vector<std::string>{});
+}
+
 // A signal during the start delay: the run never begins.
 TEST_F(SignalsTest, AStopSignalDuringTheStartDelayEndsBeforeTheRun) {
     writeFile(tmp / "src/a.txt", "Jan");

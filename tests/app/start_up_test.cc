@@ -15,10 +15,12 @@ class StartupTest : public RunFixture {
   protected:
     OptionsState options;
 
+    // With a list of one row that the tests' files do not hold.
     void settingsFile(const std::string& path, const std::string& source,
                       const std::string& target) {
-        disk.addFile(path,
-                     source + "\r\n" + target + "\r\n\r\nlog=1\r\nsep=|\r\njok=*\r\n1.txt\r\n");
+        disk.addFile("/cfg/names.txt", "Zoe|Q\r\n");
+        disk.addFile(path, source + "\r\n" + target +
+                               "\r\n/cfg/names.txt\r\nlog=1\r\nsep=|\r\njok=*\r\n1.txt\r\n");
     }
 };
 
@@ -78,7 +80,7 @@ TEST_F(StartupTest, AnUnattendedStartRunsAtOnceWithoutADelay) {
     EXPECT_EQ(runUnattended(s), RunOutcome::Completed);
     EXPECT_EQ(view.history(Label::TotalFiles).front().find("Momentje"), std::string::npos);
     EXPECT_EQ(view.timedYields, 0);
-    EXPECT_EQ(disk.contents("/out/a.txt"), "Jan");  // no rows: copied as it was
+    EXPECT_EQ(disk.contents("/out/a.txt"), "Jan");  // no row hits it
     EXPECT_TRUE(s.Beeindigd);                       // Exit after the run
     EXPECT_EQ(view.closed, 1);
     EXPECT_TRUE(disk.has("/data/Init.dat"));  // OK saved the settings in the data folder

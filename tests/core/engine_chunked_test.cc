@@ -66,7 +66,16 @@ struct Outcome {
     std::string output;
     uint64_t hits = 0;
     bool complete = false;  // Completed, every byte read once and every byte written
+    std::vector<uint64_t> rowHits;
 };
+
+// Whether per-row counts are those wanted (when known) and sum to hits.
+bool rowHitsFit(const std::vector<uint64_t>& got, uint64_t hits,
+                const std::vector<uint64_t>& wanted) {
+    uint64_t sum = 0;
+    for (uint64_t n : got) sum += n;
+    return sum == hits && (wanted.empty() || got == wanted);
+}
 
 Outcome scanCut(const Engine& engine, const std::string& input, const Cut& cut,
                 std::vector<size_t> readCycle = {}) {
@@ -77,7 +86,8 @@ Outcome scanCut(const Engine& engine, const std::string& input, const Cut& cut,
         engine.scanChunked(source.reader(), input.size(), out, monitor, optionsFor(cut));
     return {out.data(), r.hits,
             r.status == ScanStatus::Completed && r.bytesRead == input.size() &&
-                r.bytesWritten == out.data().size()};
+                r.bytesWritten == out.data().size(),
+            r.rowHits};
 }
 
 // Every cut of every input gives what `want` gives; false after a mismatch.
@@ -87,13 +97,16 @@ bool sameForEveryCut(const Engine& engine, const std::vector<Cut>& cuts,
     for (const Cut& cut : cuts) {
         for (size_t i = 0; i < inputs.size(); ++i) {
             const Outcome got = scanCut(engine, inputs[i], cut, {cut.chunk + 3, 1, 5});
-            if (got.output != wants[i].output || got.hits != wants[i].hits || !got.complete) {
+            const bool rowsFit = rowHitsFit(got.rowHits, got.hits, wants[i].rowHits);
+            if (got.output != wants[i].output || got.hits != wants[i].hits || !got.complete ||
+                !rowsFit) {
                 ADD_FAILURE() << what << "\ninput '" << printable(inputs[i].substr(0, 200)) << "' ("
                               << inputs[i].size() << " bytes), " << describe(cut)
                               << "\n  chunked: '" << printable(got.output.substr(0, 300)) << "' "
                               << got.hits << " hits" << (got.complete ? "" : ", incomplete")
-                              << "\n  wanted:  '" << printable(wants[i].output.substr(0, 300))
-                              << "' " << wants[i].hits << " hits";
+                              << (rowsFit ? "" : ", per-row hits differ") << "\n  wanted:  '"
+                              << printable(wants[i].output.substr(0, 300)) << "' " << wants[i].hits
+                              << " hits";
                 return false;
             }
         }
@@ -184,7 +197,7 @@ TEST(EngineChunked, OverlappingRowsOverManyChunks) {
         options.way = ScanWay::Plain;
         uint64_t hits = 0;
         std::string plain = Engine::compile(table, '_', options)->transform(input, &hits);
-        const std::vector<testing::OracleResult> wants = {{std::move(plain), hits}};
+        const std::vector<testing::OracleResult> wants = {{std::move(plain), hits, {}, {}}};
         const std::vector<Cut> cuts = {{997, 3, 0}, {4096, 4, 17}, {32768, 2, 0}};
         for (const ScanWay way : {ScanWay::Deep, ScanWay::Adaptive}) {
             options.way = way;
@@ -266,7 +279,7 @@ TEST(EngineChunked, LongAttemptsAcrossManyChunks) {
         for (const std::string& input : inputs) {
             uint64_t hits = 0;
             std::string out = engine->transform(input, &hits);
-            wants.push_back({std::move(out), hits});
+            wants.push_back({std::move(out), hits, {}, {}});
         }
         if (!sameForEveryCut(*engine, cuts, inputs, wants, describe(rows, '_', ""))) return;
     }

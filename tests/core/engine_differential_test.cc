@@ -26,8 +26,31 @@ using testing::kInputBytes;
 using testing::oracleTransform;
 using testing::printable;
 
+// The input with every replacement put in place.
+std::string applied(std::string_view input, const std::vector<Replacement>& found) {
+    std::string out;
+    uint64_t at = 0;
+    for (const Replacement& r : found) {
+        if (r.offset < at || r.offset + r.length > input.size())
+            return "<replacements out of order>";
+        out.append(input.substr(size_t(at), size_t(r.offset - at))).append(r.text);
+        at = r.offset + r.length;
+    }
+    return out.append(input.substr(size_t(at)));
+}
+
+// Per-row counts as wanted (when known), one per row, summing to hits.
+bool rowHitsFit(const std::vector<uint64_t>& got, uint64_t hits, const ReplacementTable& table,
+                const std::vector<uint64_t>& wanted) {
+    uint64_t sum = 0;
+    for (uint64_t n : got) sum += n;
+    return got.size() == size_t(std::max(table.N_Replacements, 0)) && sum == hits &&
+           (wanted.empty() || got == wanted);
+}
+
 // Runs every engine path on one table and its inputs and compares with wants;
-// false after a mismatch.
+// false after a mismatch. The in-memory paths also give each hit: those put
+// in place make the output, and they are the wanted ones when known.
 bool sameAs(const ReplacementTable& table, const ReplacementRows& rows, uint8_t joker,
             const std::vector<std::string>& inputs, const std::vector<testing::OracleResult>& wants,
             const char* reference, bool plainWay = true) {
@@ -53,9 +76,13 @@ bool sameAs(const ReplacementTable& table, const ReplacementRows& rows, uint8_t 
             const testing::OracleResult& want = wants[i];
             std::string got;
             uint64_t hits = 0;
-            bool streamed = true;
+            std::vector<uint64_t> rowHits;
+            bool streamed = true, sameHits = true;
             if (v.block == 0) {
-                got = engine->transform(input, &hits);
+                got = engine->transform(input, &hits, &rowHits);
+                const std::vector<Replacement> found = engine->replacements(input);
+                sameHits = applied(input, found) == got && found.size() == hits &&
+                           (want.replacements.empty() || found == want.replacements);
             } else {
                 FakeInput in(input, SIZE_MAX, {v.block, 1, v.block + 2});  // short reads too
                 FakeOutput out;
@@ -63,14 +90,17 @@ bool sameAs(const ReplacementTable& table, const ReplacementRows& rows, uint8_t 
                 const ScanResult r = engine->scan(in, out, monitor);
                 got = out.data();
                 hits = r.hits;
+                rowHits = r.rowHits;
                 streamed = r.status == ScanStatus::Completed && r.bytesRead == input.size() &&
                            r.bytesWritten == got.size();
             }
-            if (got != want.output || hits != want.hits || !streamed) {
+            sameHits = sameHits && rowHitsFit(rowHits, hits, table, want.rowHits);
+            if (got != want.output || hits != want.hits || !streamed || !sameHits) {
                 ADD_FAILURE() << describe(rows, joker, input) << "\nblock " << v.block
                               << ", prefilter " << v.prefilter << ", way " << int(v.way)
                               << "\n  engine: '" << printable(got.substr(0, 400)) << "' " << hits
-                              << " hits" << (streamed ? "" : ", scan incomplete") << "\n  "
+                              << " hits" << (streamed ? "" : ", scan incomplete")
+                              << (sameHits ? "" : ", hits or their rows differ") << "\n  "
                               << reference << ": '" << printable(want.output.substr(0, 400)) << "' "
                               << want.hits << " hits";
                 return false;
@@ -244,7 +274,7 @@ TEST(EngineDifferential, RowsAroundTheLongestAttempt) {
         std::vector<testing::OracleResult> wants;
         for (const auto& [in, out, hits] : k.io) {
             inputs.push_back(in);
-            wants.push_back({out, hits});
+            wants.push_back({out, hits, {}, {}});
         }
         // (The plain way takes quadratic time here: it is left out.)
         if (!sameAs(table, k.rows, '_', inputs, wants, "worked out", false)) return;

@@ -204,6 +204,44 @@ TEST(Engine, SharedBetweenThreads) {
     EXPECT_EQ(deepTogether, alone);
 }
 
+// Each hit with its place, row and the bytes written for it; the counts per row.
+TEST(Engine, ReplacementsAndRowHitsPinned) {
+    using namespace std::string_literals;
+    struct Pinned {
+        ReplacementRows rows;
+        std::string input;
+        std::vector<Replacement> found;
+        std::vector<uint64_t> rowHits;
+    };
+    const std::vector<Pinned> cases = {
+        {{{"ab", "1"}, {"abc", "2"}, {"c", ""}},
+         "abcxabc",
+         {{0, 2, 0, "1"}, {2, 1, 2, ""}, {4, 2, 0, "1"}, {6, 1, 2, ""}},
+         {2, 0, 2}},
+        {{{"zz", "Z"}, {"a_c", "[_-_]"}, {"Name: _", "<_>"}},
+         "xabbc Name: Jo\r\nzz",
+         {{1, 4, 1, "[bb-bb]"}, {6, 8, 2, "<Jo>"}, {16, 2, 0, "Z"}},
+         {1, 1, 1}},
+        {{{"", "X"}, {"b", "\0"s}}, "bab", {{0, 1, 1, "\0"s}, {2, 1, 1, "\0"s}}, {0, 2}},
+        {{{"q", "Q"}}, "", {}, {0}},
+    };
+    for (const Pinned& c : cases) {
+        ReplacementTable table;
+        ApplyRows(table, c.rows, '_');
+        for (const ScanWay way : {ScanWay::Plain, ScanWay::Deep}) {
+            EngineOptions options;
+            options.way = way;
+            const auto engine = Engine::compile(table, '_', options);
+            EXPECT_EQ(engine->replacements(c.input), c.found) << c.input;
+            uint64_t hits = 0;
+            std::vector<uint64_t> rowHits;
+            engine->transform(c.input, &hits, &rowHits);
+            EXPECT_EQ(rowHits, c.rowHits) << c.input;
+            EXPECT_EQ(hits, c.found.size()) << c.input;
+        }
+    }
+}
+
 TEST(Engine, RepeatedCallsAgree) {
     // A compiled engine keeps no state between calls.
     ReplacementTable table;

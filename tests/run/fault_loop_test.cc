@@ -237,7 +237,12 @@ class FaultLoop : public ::testing::Test {
                 EXPECT_FALSE(h.view.questions.empty());
                 break;
             case RunOutcome::TargetDeclined:
+            case RunOutcome::RunDeclined:
                 ADD_FAILURE() << "nobody declined";
+                break;
+            case RunOutcome::ReportRefused:
+            case RunOutcome::CompletedWithLeaks:
+                ADD_FAILURE() << "no report, no leak check";
                 break;
         }
         if (s.run->N_Failures > base.failures || s.run->fatalCondition) {

@@ -323,3 +323,36 @@ INSTANTIATE_TEST_SUITE_P(Threads, FolderRunTest, ::testing::Values(1, 3),
 
 }  // namespace
 }  // namespace qm::testing
+
+namespace qm::testing {
+namespace {
+
+class NoRowsTest : public RunFixture {};
+
+// With a user at the window, a list that replaces nothing is asked about
+// before anything is made; unattended, start-up refuses it (tests/app).
+TEST_F(NoRowsTest, GoWithAListOfNoRowsAsksFirst) {
+    mark({".txt"});
+    disk.addFile("/src/a.txt", "Jan");
+    s.editor.SubstitutieFile = "/lists/empty.txt";
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        view.questions.clear();
+        view.answerNext(answer);
+        const RunOutcome outcome = run("/src", "/out");
+        ASSERT_FALSE(view.questions.empty());
+        EXPECT_EQ(view.questions.front().text,
+                  "The replacement list /lists/empty.txt holds no rows: files will be copied "
+                  "unchanged. Go on?");
+        if (answer == Answer::No) {
+            EXPECT_EQ(outcome, RunOutcome::RunDeclined);
+            EXPECT_FALSE(disk.has("/out"));
+            EXPECT_TRUE(view.controls.okEnabled);
+        } else {
+            EXPECT_EQ(outcome, RunOutcome::Completed);
+            EXPECT_EQ(disk.contents("/out/a.txt"), "Jan");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm::testing

@@ -406,7 +406,9 @@ TEST_F(SettingsFileTest, ACommandLineFolderIsAFileThatCanNotBeRead) {
 
 TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     initDat({"1.htm"});
-    disk.addFile("/cfg/run.dat", crlfLines({"/a", "/b", "", "log=0", "sep=;", "jok=?", "1.txt"}));
+    disk.addFile("/cfg/names.txt", "Jan;X\r\n");
+    disk.addFile("/cfg/run.dat",
+                 crlfLines({"/a", "/b", "/cfg/names.txt", "log=0", "sep=;", "jok=?", "1.txt"}));
     s.startUp.CommandLine_SET = true;
     s.startUp.gInitFile = "/cfg/run.dat";
     applyInitFile(s, options);
@@ -557,6 +559,7 @@ TEST_F(SettingsFileTest, ALineOver64KBIsRefused) {
             const std::string text = fileWith(c.line, c.length);
             MemoryDisk d;
             d.addFolder("/data");
+            d.addFile("/l.txt", "Jan|X\r\n");
             d.addFile(path, text);
             FakeMainView v;
             SessionServices io = services();

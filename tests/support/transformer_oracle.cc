@@ -1,5 +1,6 @@
 #include "support/transformer_oracle.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qm::testing {
@@ -18,6 +19,7 @@ class Oracle {
 
     OracleResult run() {
         OracleResult res;
+        res.rowHits.assign(size_t(std::max(t_.N_Replacements, 0)), 0);
         int64_t R = 0;
         for (;;) {
             R = R + 1;
@@ -28,6 +30,8 @@ class Oracle {
                 Attempt a = attempt(r, R, B);
                 if (!a.hit) continue;
                 ++res.hits;
+                ++res.rowHits[size_t(r)];
+                const size_t from = res.output.size();
                 for (int64_t q = 1; q <= t_.RightLen[size_t(r)]; ++q) {
                     const uint8_t rb = t_.rightByte(q, r);
                     if (isJoker(rb))
@@ -35,6 +39,8 @@ class Oracle {
                     else
                         res.output.push_back(char(rb));
                 }
+                res.replacements.push_back(
+                    {uint64_t(R - 1), uint64_t(a.m - 1), int32_t(r), res.output.substr(from)});
                 R = R + a.m - 2;
                 hit = true;
                 break;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/engine.h"
 #include "core/replacement_table.h"
 
 namespace qm::testing {
@@ -13,6 +15,8 @@ namespace qm::testing {
 struct OracleResult {
     std::string output;
     uint64_t hits = 0;
+    std::vector<uint64_t> rowHits;          // per row (empty in hand-made results)
+    std::vector<Replacement> replacements;  // every hit, in order (likewise)
 };
 
 OracleResult oracleTransform(const ReplacementTable& table, uint8_t joker, std::string_view input);

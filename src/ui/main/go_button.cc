@@ -5,9 +5,12 @@
 #include "platform/disk.h"
 #include "run/captions.h"
 #include "run/failures.h"
+#include "run/leak_check.h"
 #include "run/messages.h"
 #include "run/path_helpers.h"
+#include "run/report_steps.h"
 #include "run/run.h"
+#include "run/run_report.h"
 #include "run/single_file_run.h"
 #include "ui/main/main_window_logic.h"
 #include "ui/session.h"
@@ -40,6 +43,20 @@ RunOutcome refuseSource(Session& s, Run& r, const std::string& fs) {
 RunOutcome endProgram(Session& s) {
     s.view().closeWindows();
     return RunOutcome::Ended;
+}
+
+// A list that replaces nothing makes plain copies: with a user at the window
+// that is asked first, since the copy is then no anonymised one. False when
+// the user says no; the controls are given back.
+bool goOnWithoutRows(Session& s) {
+    if (unattended(s) || holdsUsableRow(s.editor.table)) return true;
+    const std::string& list = s.editor.SubstitutieFile;
+    const Answer a = s.view().ask("The replacement list " + (list.empty() ? "(none)" : list) +
+                                      " holds no rows: files will be copied unchanged. Go on?",
+                                  Buttons::YesNo);
+    if (a == Answer::Yes) return true;
+    giveControlsBack(s);
+    return false;
 }
 
 // Missing or empty target: asks, or creates it unattended. Returns false when
@@ -95,6 +112,7 @@ RunOutcome runSingleFile(Session& s, Run& r) {
         return RunOutcome::CompletedWithFailures;
     }
     if (std::string fs = (*opened)->pseudoFileSystem(); !fs.empty()) return refuseSource(s, r, fs);
+    if (!goOnWithoutRows(s)) return RunOutcome::RunDeclined;
     RunOutcome outcome = RunOutcome::Completed;
     if (r.request.target.empty() && !ensureTarget(s, r, outcome)) return outcome;
     ScanSingleFile(r, r.engine(), source, r.request.target);
@@ -139,6 +157,7 @@ RunOutcome runFolders(Session& s, Run& r) {
         if (std::string fs = (*sourceRoot)->pseudoFileSystem(); !fs.empty())
             return refuseSource(s, r, fs);
     }
+    if (!goOnWithoutRows(s)) return RunOutcome::RunDeclined;
     RunOutcome outcome = RunOutcome::Completed;
     if (!ensureTarget(s, r, outcome)) return outcome;
 
@@ -196,6 +215,7 @@ RunRequest runRequestOf(const Session& s) {
     q.logStatus = s.main.LogStatus;
     q.armedAt = s.main.StartTime;
     q.listFile = s.editor.SubstitutieFile;
+    q.proofs = s.startUp.proofs;
     q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
                                         : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;
@@ -216,8 +236,47 @@ Run& newRun(Session& s) {
 RunOutcome cmdGo_Click(Session& s) {
     Run& r = newRun(s);
     s.main.Log_SET = r.Log_SET;
-    startRun(s, r);
-    const RunOutcome outcome = goOn(s, r);
+    const int64_t started = s.clock().runTimeNanos();
+    // The report is opened before anything is made: a run that can't be
+    // proved is not made.
+    std::unique_ptr<RunReport> report;
+    if (const std::string& path = r.request.proofs.reportPath; !path.empty()) {
+        auto opened =
+            openRunReport(s.reportDisk(), r, s.editor.table, s.lists.gJoker, s.editor.lineWarnings);
+        if (!opened) {
+            messageBox(r, reportFailureText(path, opened.error()), Buttons::Ok, Icon::Critical);
+            giveControlsBack(s);
+            return RunOutcome::ReportRefused;
+        }
+        report = std::move(*opened);
+        r.report = report.get();
+    }
+    RunOutcome outcome = RunOutcome::Completed;
+    const ProofOptions& proofs = r.request.proofs;
+    if (!proofs.verifyOnly) {
+        startRun(s, r);
+        outcome = goOn(s, r);
+    }
+    // The leak check, after a run that went to its end, or alone.
+    const bool ranThrough =
+        outcome == RunOutcome::Completed || outcome == RunOutcome::CompletedWithFailures;
+    if ((proofs.verify || proofs.verifyOnly) && ranThrough) {
+        const auto searcher = leakSearcherFor(s.editor.table, s.lists.gJoker);
+        const std::set<std::string> expected =
+            proofs.verifyOnly ? filesARunMakes(r) : r.expectedInTarget;
+        if (checkTarget(r, *searcher, expected) > 0 && outcome == RunOutcome::Completed)
+            outcome = RunOutcome::CompletedWithLeaks;
+    }
+    if (report) {
+        const double seconds = double(s.clock().runTimeNanos() - started) / 1e9;
+        const Status written = finishRunReport(*report, r, outcome, seconds);
+        r.report = nullptr;
+        if (!written) {
+            messageBox(r, reportFailureText(report->path(), written.error()), Buttons::Ok,
+                       Icon::Critical);
+            if (outcome == RunOutcome::Completed) outcome = RunOutcome::CompletedWithFailures;
+        }
+    }
     s.main.ProgressBar1 = r.ProgressBar1;
     return outcome;
 }

@@ -17,6 +17,8 @@ namespace {
 // a list of many thousand rows reads at once.
 constexpr size_t kRowsPerYield = 256;
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 }  // namespace
 
 std::string listSeparator(const Session& s) {
@@ -60,14 +62,23 @@ Status ImportReplacementList(Session& s, const std::string& path) {
     bool endOfList = false;  // a line of three separators came after the rows read
     bool finalRow = false;   // the last row read holds two separators in a row
     size_t sinceYield = 0;
-    for (std::string bytes;;) {
+    std::vector<RowWarningRecord> notRead;  // lines that hold no separator
+    for (uint64_t lineNumber = 1;; ++lineNumber) {
+        std::string bytes;
         const Result<bool> more = reader->next(bytes);
         if (!more) return more.error();
         if (!*more) break;
+        // A byte-order mark is the editor's that saved the file, not text.
+        if (lineNumber == 1 && bytes.rfind(kUtf8Bom, 0) == 0) bytes.erase(0, kUtf8Bom.size());
         const std::string text = fromAnsiBytes(bytes);
         const std::string_view line = text;
         const size_t first = line.find(sep);
-        if (first == std::string_view::npos) continue;
+        if (first == std::string_view::npos) {
+            if (!line.empty())
+                notRead.push_back({lineNumber, ReportWarningKind::NoSeparator, 0,
+                                   "skipped: the line holds no separator"});
+            continue;
+        }
         if (line == threeSeparators) {
             endOfList = true;
             break;
@@ -103,6 +114,7 @@ Status ImportReplacementList(Session& s, const std::string& path) {
     }
     if (endOfList && !read.empty()) s.editor.rows.pop_back();
     s.editor.SubstitutieFile = path;
+    s.editor.lineWarnings = std::move(notRead);
     if (editor) editor->rowsChanged();
     return {};
 }

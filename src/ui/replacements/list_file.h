@@ -7,7 +7,8 @@
 // Written: every row but the last as "left|right" unless both texts are empty;
 // the last row always, as "left|right||". Read, line by line (CR LF, LF or a
 // lone CR ending a line):
-//   - no separator (an empty line too): skipped;
+//   - no separator (an empty line too): skipped, and a line that is not
+//     empty is told in EditorState::lineWarnings by its number;
 //   - exactly three separators: the end of the list; the empty row appended
 //     after the previous line is removed again;
 //   - two separators in a row anywhere: the final row; its right text loses
@@ -15,7 +16,8 @@
 //     shorter) and the lines after it are not read;
 //   - any other line: an ordinary row, with an empty row appended after it.
 // The left text is what stands before the first separator, the right text the
-// rest. So a left text holding the separator does not survive, and a row whose
+// rest. A UTF-8 byte-order mark before the first line is no part of it.
+// So a left text holding the separator does not survive, and a row whose
 // line holds two separators in a row ends the list. The texts are bytes: what a
 // line holds, valid UTF-8 or not, is what the row holds, and saving writes it
 // back unchanged. A line may be at most kMaxLineBytes (64 KB) long, its line

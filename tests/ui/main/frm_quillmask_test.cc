@@ -428,7 +428,9 @@ void FrmQuillmaskTest::missingTargetQuestion() {
     QFETCH(bool, yes);
     WindowHarness h;
     h.write("src/a.txt", "a");
-    h.write("data/Init.dat", initDat(h.path("src"), h.path("new/out"), "", 0, {"1.txt"}));
+    h.write("names.txt", "Jan|X\r\n");
+    h.write("data/Init.dat",
+            initDat(h.path("src"), h.path("new/out"), h.path("names.txt"), 0, {"1.txt"}));
     h.start();
     QTest::mouseClick(h.main<QPushButton>("cmdAnonymize"), Qt::LeftButton);
     h.answers.push_back(yes ? Answer::Yes : Answer::No);
@@ -577,7 +579,8 @@ void FrmQuillmaskTest::unattendedRunsEndWithTheHeadlessExitStatuses() {
           initDat((root + "/src").toStdString(), (root + "/out").toStdString(),
                   (root + "/names.txt").toStdString(), 0, {"1.txt"}));
     write(QStringLiteral("nosource.dat"),
-          initDat((root + "/absent").toStdString(), (root + "/out2").toStdString(), "", 0, {}));
+          initDat((root + "/absent").toStdString(), (root + "/out2").toStdString(),
+                  (root + "/names.txt").toStdString(), 0, {}));
 
     struct Case {
         QStringList args;
@@ -698,9 +701,14 @@ void FrmQuillmaskTest::aStopSignalClosesTheWindowsAsExitDoes() {
     const QString root = dir.path();
     QDir(root).mkpath(QStringLiteral("data"));
     QDir(root).mkpath(QStringLiteral("src"));
+    QFile names(root + "/names.txt");
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write("Jan|X\r\n|||\r\n");
+    names.close();
     QFile good(root + "/good.dat");
     QVERIFY(good.open(QIODevice::WriteOnly));
-    good.write(initDat((root + "/src").toStdString(), (root + "/out").toStdString(), "", 0, {}));
+    good.write(initDat((root + "/src").toStdString(), (root + "/out").toStdString(),
+                       (root + "/names.txt").toStdString(), 0, {}));
     good.close();
     const struct {
         QStringList args;
@@ -720,6 +728,9 @@ void FrmQuillmaskTest::aStopSignalClosesTheWindowsAsExitDoes() {
         p.start(QStringLiteral(QM_GUI_PATH), c.args);
         QVERIFY(p.waitForStarted());
         QTest::qWait(1000);  // the window up, or the delay begun
+        // A process that ended already has no id: kill(0) would signal us all.
+        QVERIFY2(p.state() == QProcess::Running && p.processId() > 0,
+                 qPrintable(QString::fromUtf8(p.readAllStandardError())));
         QCOMPARE(::kill(pid_t(p.processId()), c.signal), 0);
         QVERIFY2(p.waitForFinished(10000), qPrintable(c.args.join(' ')));
         const QString err = QString::fromUtf8(p.readAllStandardError());

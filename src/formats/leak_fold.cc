@@ -1,0 +1,170 @@
+#include "formats/leak_fold.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qm {
+
+namespace {
+
+void appendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | cp >> 6);
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | cp >> 12);
+        out += char(0x80 | (cp >> 6 & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | cp >> 18);
+        out += char(0x80 | (cp >> 12 & 0x3F));
+        out += char(0x80 | (cp >> 6 & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// ICU's full default folding of one valid character, as UTF-8.
+std::string foldOne(char32_t cp) {
+    UChar in[2] = {0, 0};
+    int32_t inLength = 0;
+    UBool error = false;
+    U16_APPEND(in, inLength, 2, UChar32(cp), error);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(folded, 8, in, inLength, U_FOLD_CASE_DEFAULT, &status);
+    std::string out;
+    if (error || U_FAILURE(status) || length > 8) {
+        appendUtf8(cp, out);
+        return out;
+    }
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(folded, i, length, c);
+        appendUtf8(char32_t(c), out);
+    }
+    return out;
+}
+
+}  // namespace
+
+Utf8Char decodeUtf8(const uint8_t* s, size_t n) {
+    uint8_t b = s[0];
+    if (b < 0x80) return {b, 1, true};
+    Utf8Char invalid{b, 1, false};
+    size_t need;
+    char32_t cp;
+    uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        cp = b & 0x0F;
+        if (b == 0xE0) low = 0xA0;   // overlong
+        if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        cp = b & 0x07;
+        if (b == 0xF0) low = 0x90;   // overlong
+        if (b == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        return invalid;
+    }
+    for (size_t k = 1; k <= need; ++k) {
+        if (k >= n) return {b, 0, false};
+        uint8_t c = s[k];
+        if (k == 1 ? (c < low || c > high) : !isUtf8Continuation(c)) return invalid;
+        cp = cp << 6 | (c & 0x3F);
+    }
+    return {cp, uint8_t(need + 1), true};
+}
+
+bool isValidUtf8(std::string_view text) {
+    auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        Utf8Char c = decodeUtf8(s + i, text.size() - i);
+        if (!c.valid) return false;
+        i += c.length;
+    }
+    return true;
+}
+
+std::string foldCaseUtf8(std::string_view text) {
+    auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        Utf8Char c = decodeUtf8(s + i, text.size() - i);
+        if (!c.valid) {
+            out += char(s[i]);
+            ++i;
+            continue;
+        }
+        if (c.cp < 0x80)
+            out += char(c.cp >= 'A' && c.cp <= 'Z' ? c.cp + 32 : c.cp);
+        else
+            out += foldOne(c.cp);
+        i += c.length;
+    }
+    return out;
+}
+
+CaseFoldTable::CaseFoldTable() : bmp_(0x10000, 0) {
+    std::string own;
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // never decoded
+        own.clear();
+        appendUtf8(cp, own);
+        std::string folded = foldOne(cp);
+        if (folded == own) continue;
+        bmp_[cp] = uint32_t(pool_.size()) << 4 | uint32_t(folded.size());
+        pool_ += folded;
+    }
+}
+
+bool CaseFoldTable::changesAstral(char32_t cp) const {
+    std::string own;
+    appendUtf8(cp, own);
+    return foldOne(cp) != own;
+}
+
+size_t CaseFoldTable::fold(char32_t cp, uint8_t* out) const {
+    if (cp < 0x10000 && bmp_[cp] != 0) {
+        uint32_t entry = bmp_[cp];
+        std::memcpy(out, pool_.data() + (entry >> 4), entry & 15);
+        return entry & 15;
+    }
+    std::string folded;
+    if (cp < 0x10000)
+        appendUtf8(cp, folded);
+    else
+        folded = foldOne(cp);
+    size_t n = std::min(folded.size(), kMaxFold);
+    std::memcpy(out, folded.data(), n);
+    return n;
+}
+
+void CaseFoldTable::appendFold(char32_t cp, std::vector<uint8_t>& out) const {
+    if (cp < 0x10000) {
+        uint32_t entry = bmp_[cp];
+        if (entry != 0) {
+            const char* p = pool_.data() + (entry >> 4);
+            out.insert(out.end(), p, p + (entry & 15));
+            return;
+        }
+        std::string own;
+        appendUtf8(cp, own);
+        out.insert(out.end(), own.begin(), own.end());
+        return;
+    }
+    std::string folded = foldOne(cp);
+    out.insert(out.end(), folded.begin(), folded.end());
+}
+
+}  // namespace qm
