@@ -2,7 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -261,6 +264,43 @@ void BM_TableAndCompile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableAndCompile)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A list and an input from files, to put the engine beside other tools on the
+// same bytes (bench/compare writes such files): QM_BENCH_ROWS names a list of
+// rows, each text a 4-byte little-endian length and its bytes, QM_BENCH_INPUT
+// the input. Skipped when they are not set.
+void BM_RowsAndInputFromFiles(benchmark::State& state) {
+    const char* rowsPath = std::getenv("QM_BENCH_ROWS");
+    const char* inputPath = std::getenv("QM_BENCH_INPUT");
+    if (rowsPath == nullptr || inputPath == nullptr) {
+        state.SkipWithError("QM_BENCH_ROWS and QM_BENCH_INPUT are not set");
+        return;
+    }
+    auto slurp = [](const char* path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string bytes = slurp(rowsPath), input = slurp(inputPath);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i + 4 <= bytes.size();) {
+        uint32_t n = 0;
+        std::memcpy(&n, bytes.data() + i, 4);
+        texts.push_back(bytes.substr(i + 4, n));
+        i += 4 + n;
+    }
+    // QM_BENCH_JOKER: the wildcard (as bench/compare's lists have it, '*'), else none.
+    const char* jokerText = std::getenv("QM_BENCH_JOKER");
+    const uint8_t joker = jokerText != nullptr ? uint8_t(jokerText[0]) : 0;
+    ReplacementRows rows;
+    for (size_t i = 0; i + 1 < texts.size(); i += 2) rows.push_back({texts[i], texts[i + 1]});
+    ReplacementTable table;
+    ApplyRows(table, rows, joker);
+    EngineOptions options;
+    options.vectorFilter = state.range(0) != 0;
+    run(state, *Engine::compile(table, joker, options), input);
+}
+// Range: 1 the vector filter where there is one, 0 the portable one.
+BENCHMARK(BM_RowsAndInputFromFiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

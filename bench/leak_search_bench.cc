@@ -52,9 +52,9 @@ std::vector<LeakRow> names() {
     return rows;
 }
 
-// Prose of the same syllables with a name every 2 KB or so, some in capitals;
-// with `capitals`, one word in 40 starts with an upper-case accented letter.
-std::string prose(const std::vector<LeakRow>& rows, bool capitals) {
+// Prose with a name every 2 KB or so, some in capitals; with `letter`, one
+// word in 40 starts with it.
+std::string prose(const std::vector<LeakRow>& rows, const std::string& letter) {
     std::mt19937 rng(4);
     std::string text;
     text.reserve(kProseBytes + 64);
@@ -65,8 +65,8 @@ std::string prose(const std::vector<LeakRow>& rows, bool capitals) {
         } else if (r == 1) {
             for (char c : rows[rng() % rows.size()].left)
                 text += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-        } else if (capitals && r < 12) {
-            text += "\xC3\x89" + word(rng);  // É
+        } else if (!letter.empty() && r < 12) {
+            text += letter + word(rng);
         } else {
             text += r < 40 ? capital(word(rng)) : word(rng);
         }
@@ -75,10 +75,10 @@ std::string prose(const std::vector<LeakRow>& rows, bool capitals) {
     return text;
 }
 
-void run(benchmark::State& state, bool capitals) {
+void run(benchmark::State& state, const std::string& letter) {
     std::vector<LeakRow> rows = names();
     LeakSearcher searcher(leakNeedles(rows));
-    const std::string text = prose(rows, capitals);
+    const std::string text = prose(rows, letter);
     size_t findings = 0;
     for (auto _ : state) {
         LeakReport report = checkLeaks(searcher, text);
@@ -91,13 +91,19 @@ void run(benchmark::State& state, bool capitals) {
 }
 
 void BM_LeakSearchProse(benchmark::State& state) {
-    run(state, false);
+    run(state, "");
 }
+// É folds to é, which names hold: each opens a window that is searched folded.
 void BM_LeakSearchProseWithCapitals(benchmark::State& state) {
-    run(state, true);
+    run(state, "\xC3\x89");
+}
+// Ö folds to ö, which no name holds: no window.
+void BM_LeakSearchProseWithOtherCapitals(benchmark::State& state) {
+    run(state, "\xC3\x96");
 }
 BENCHMARK(BM_LeakSearchProse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeakSearchProseWithCapitals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeakSearchProseWithOtherCapitals)->Unit(benchmark::kMillisecond);
 
 void BM_LeakSearcherBuild(benchmark::State& state) {
     std::vector<LeakRow> rows = names();

@@ -18,6 +18,27 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--shard" || a.rfind("--shard=", 0) == 0) {
+            std::string value;
+            if (a == "--shard") {
+                if (i + 1 >= args.size()) {
+                    out.error = "--shard needs I/N or auto";
+                    return out;
+                }
+                value = args[++i];
+            } else {
+                value = a.substr(8);
+            }
+            if (value == "auto") {
+                out.shardAuto = true;
+            } else {
+                auto shard = parseShard(value);
+                if (!shard) {
+                    out.error = shard.error().what;
+                    return out;
+                }
+                out.shard = *shard;
+            }
         } else if (a == "--dry-run") {
             out.proofs.dryRun = true;
         } else if (a == "--verify") {

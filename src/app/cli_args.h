@@ -1,6 +1,6 @@
 #pragma once
 // The fronts' own options ("--help", "--version", "--jobs N", "--report FILE",
-// "--dry-run", "--verify", "--verify-only") are taken out first; the rest is
+// "--dry-run", "--verify", "--verify-only", "--shard I/N|auto") are taken out first; the rest is
 // joined with single blanks into the program's command line.
 #include <string>
 #include <vector>
@@ -14,6 +14,8 @@ struct CliArgs {
     bool version = false;
     int jobs = 0;              // 0: the default
     ProofOptions proofs;       // what the run proves of its copy
+    Shard shard;               // --shard I/N: the part of the files this run makes
+    bool shardAuto = false;    // --shard auto: I and N from the scheduler's environment
     bool noArguments = false;  // nothing at all on the command line
     std::string commandLine;   // the program's own switches, joined
     std::string error;         // a bad option; the usage follows it

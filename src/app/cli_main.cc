@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     const qm::Environment env = qm::processEnvironment();
     qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
     qm::ProgramSession program(view, env, args.jobs, args.proofs);
+    program.s.startUp.shard = args.shard;
     qm::Session& s = program.s;
     view.attach(s);
 

@@ -37,6 +37,46 @@ bool searchesTail(const GeneralRow& g) {
            g.tail.find('\0') == std::string::npos;
 }
 
+// What the deep way reads off the terminals of its automaton d->automaton
+// over the literal texts and then the general rows' keys and tails (tailText:
+// per general row, the text number of its tail, or SIZE_MAX).
+void readTerminals(const Engine::Impl& impl, const std::vector<LiteralTrie::Entry>& literals,
+                   const std::vector<size_t>& tailText, DeepTables& d) {
+    const PrefixAutomaton& a = d.automaton;
+    const std::vector<GeneralRow>& general = impl.general;
+    const size_t terminals = a.terminals();
+    std::vector<uint32_t> row(terminals, kNoRow);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        uint32_t& r = row[a.terminalOf(i)];
+        r = std::min(r, literals[i].row);
+    }
+    // Terminals come in depth-first order: the ones above t are on a stack.
+    d.pathRow.assign(terminals, kNoRow);
+    d.pathLength.assign(terminals, 0);
+    std::vector<uint32_t> above;
+    for (uint32_t t = 0; t < terminals; ++t) {
+        while (!above.empty() && a.below(above.back()) <= t) above.pop_back();
+        d.pathRow[t] = row[t];
+        d.pathLength[t] = a.terminalDepth(t);
+        if (!above.empty() && d.pathRow[above.back()] < d.pathRow[t]) {
+            d.pathRow[t] = d.pathRow[above.back()];
+            d.pathLength[t] = d.pathLength[above.back()];
+        }
+        above.push_back(t);
+    }
+    for (size_t i = 0; i < general.size(); ++i) {
+        d.keyTerminal.push_back(a.terminalOf(literals.size() + i));
+        d.tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
+                                                         : a.terminalOf(tailText[i]));
+    }
+    const size_t rows = impl.literalRight.size();
+    d.slotFrom.resize(rows + 1);
+    for (size_t r = 0, slot = 0; r <= rows; ++r) {
+        while (slot < general.size() && general[slot].row < r) ++slot;
+        d.slotFrom[r] = uint32_t(slot);
+    }
+}
+
 // The automaton over the texts of impl, and what the deep way reads off its
 // terminals; nullptr when stop said so.
 std::unique_ptr<DeepTables> buildDeepTables(const Engine::Impl& impl,
@@ -53,55 +93,21 @@ std::unique_ptr<DeepTables> buildDeepTables(const Engine::Impl& impl,
     for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++].first)
         literals.push_back(
             {std::string_view(bytes).substr(from, ends[i].first - from), ends[i].second});
-    auto d = std::make_unique<DeepTables>();
-    {
-        std::vector<std::string_view> texts;
-        for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
-        for (const GeneralRow& g : general)
-            texts.push_back(std::string_view(g.left).substr(0, g.prefix));
-        std::vector<size_t> tailText(general.size(), SIZE_MAX);
-        for (size_t i = 0; i < general.size(); ++i) {
-            if (!searchesTail(general[i])) continue;
-            tailText[i] = texts.size();
-            texts.push_back(general[i].tail);
-        }
-        d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes, stop);
-        if (d->automaton.stopped()) return nullptr;
-        const PrefixAutomaton& a = d->automaton;
-        if (!a.failed() && !a.empty()) {
-            const size_t terminals = a.terminals();
-            std::vector<uint32_t> row(terminals, kNoRow);
-            for (size_t i = 0; i < literals.size(); ++i) {
-                uint32_t& r = row[a.terminalOf(i)];
-                r = std::min(r, literals[i].row);
-            }
-            // Terminals come in depth-first order: the ones above t are on a stack.
-            d->pathRow.assign(terminals, kNoRow);
-            d->pathLength.assign(terminals, 0);
-            std::vector<uint32_t> above;
-            for (uint32_t t = 0; t < terminals; ++t) {
-                while (!above.empty() && a.below(above.back()) <= t) above.pop_back();
-                d->pathRow[t] = row[t];
-                d->pathLength[t] = a.terminalDepth(t);
-                if (!above.empty() && d->pathRow[above.back()] < d->pathRow[t]) {
-                    d->pathRow[t] = d->pathRow[above.back()];
-                    d->pathLength[t] = d->pathLength[above.back()];
-                }
-                above.push_back(t);
-            }
-            for (size_t i = 0; i < general.size(); ++i) {
-                d->keyTerminal.push_back(a.terminalOf(literals.size() + i));
-                d->tailTerminal.push_back(tailText[i] == SIZE_MAX ? PrefixAutomaton::kNone
-                                                                  : a.terminalOf(tailText[i]));
-            }
-            const size_t rows = impl.literalRight.size();
-            d->slotFrom.resize(rows + 1);
-            for (size_t r = 0, slot = 0; r <= rows; ++r) {
-                while (slot < general.size() && general[slot].row < r) ++slot;
-                d->slotFrom[r] = uint32_t(slot);
-            }
-        }
+    std::vector<std::string_view> texts;
+    for (const LiteralTrie::Entry& e : literals) texts.push_back(e.text);
+    for (const GeneralRow& g : general)
+        texts.push_back(std::string_view(g.left).substr(0, g.prefix));
+    std::vector<size_t> tailText(general.size(), SIZE_MAX);
+    for (size_t i = 0; i < general.size(); ++i) {
+        if (!searchesTail(general[i])) continue;
+        tailText[i] = texts.size();
+        texts.push_back(general[i].tail);
     }
+    auto d = std::make_unique<DeepTables>();
+    d->automaton = PrefixAutomaton(texts, kMaxAutomatonNodes, stop);
+    if (d->automaton.stopped()) return nullptr;
+    if (!d->automaton.failed() && !d->automaton.empty())
+        readTerminals(impl, literals, tailText, *d);
     return d;
 }
 
@@ -127,6 +133,124 @@ const DeepTables* Engine::Impl::deepTables(const std::function<bool()>& stop) co
 Engine::Engine(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Engine::~Engine() = default;
 
+namespace {
+
+// Sorts the table's rows into literal ones (entries, their right texts in
+// impl) and general ones (impl.general), leaving out those that never hit or
+// never win; leads: what a hit of each must find at its position, the
+// literal rows' first.
+class RowSorter {
+  public:
+    RowSorter(const ReplacementTable& table, uint8_t joker, Engine::Impl& impl)
+        : table_(table), joker_(joker), impl_(impl) {}
+
+    void run(std::vector<LiteralTrie::Entry>& entries) {
+        for (size_t r = 0; r < impl_.literalRight.size(); ++r) {
+            const int64_t len = table_.LeftLen[r];
+            if (len <= 0 || table_.leftByte(1, int64_t(r)) == 0) continue;  // never hits
+            const std::string_view bytes = table_.LeftBytes[r];
+            const std::string_view tail = r < table_.LeftTail.size()
+                                              ? std::string_view(table_.LeftTail[r])
+                                              : std::string_view();
+            // (A text past MaxLeft or with bytes past LeftLen is left to the step rules.)
+            if (int64_t(bytes.size()) == len && len <= table_.MaxLeft &&
+                isLiteral(bytes, tail, joker_)) {
+                entries.push_back({bytes, uint32_t(r)});
+                addLiteralRight(r);
+                continue;
+            }
+            GeneralRow g;
+            if (makeGeneralRow(table_, uint32_t(r), joker_, g) && !outdone(g))
+                addGeneral(std::move(g));
+        }
+    }
+
+  private:
+    void addLiteralRight(size_t r) {
+        std::string& right = impl_.literalRight[r];
+        for (int64_t q = 1; q <= table_.RightLen[r]; ++q) {
+            const uint8_t b = table_.rightByte(q, int64_t(r));
+            if (joker_ == 0 || b != joker_) right.push_back(char(b));  // no capture to write
+        }
+        impl_.growth = std::max(impl_.growth, ceilDiv(right.size(), uint64_t(table_.LeftLen[r])));
+    }
+
+    void addGeneral(GeneralRow g) {
+        // A hit takes at least the prefix; each wildcard of the right text writes
+        // at most the bytes taken again.
+        const uint64_t jokers =
+            joker_ == 0 ? 0 : uint64_t(std::count(g.right.begin(), g.right.end(), char(joker_)));
+        impl_.growth =
+            std::max(impl_.growth,
+                     ceilDiv(g.right.size() - jokers, std::max<uint64_t>(1, g.prefix)) + jokers);
+        impl_.general.push_back(std::move(g));
+    }
+
+    // A general row never wins where an earlier one hits whenever it does: the
+    // same text and tail, or the same key with no more bytes needed after it.
+    bool outdone(const GeneralRow& g) {
+        std::string whole = std::to_string(g.len);
+        whole.append(1, '\x01').append(g.left).append(1, '\x01').append(g.tail);
+        if (!seen_.insert(std::move(whole)).second) return true;
+        if (g.afterKey < 0) return false;
+        const auto [it, added] =
+            fewestAfterKey_.try_emplace(g.left.substr(0, g.prefix), g.afterKey);
+        if (!added && it->second <= g.afterKey) return true;
+        it->second = g.afterKey;
+        return false;
+    }
+
+    const ReplacementTable& table_;
+    const uint8_t joker_;
+    Engine::Impl& impl_;
+    std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, int32_t> fewestAfterKey_;
+};
+
+// The deep way's longest text.
+uint32_t deepDepthOf(const Engine::Impl& impl, const std::vector<LiteralTrie::Entry>& entries) {
+    uint32_t depth = 0;
+    for (const LiteralTrie::Entry& e : entries) depth = std::max(depth, uint32_t(e.text.size()));
+    for (const GeneralRow& g : impl.general) {
+        depth = std::max(depth, g.prefix);
+        if (searchesTail(g)) depth = std::max(depth, uint32_t(g.tail.size()));
+    }
+    return depth;
+}
+
+// The tries, the start filter and the fingerprint index over the literal rows
+// (entries) and the general rows' keys.
+void buildIndexes(Engine::Impl& impl, std::vector<LiteralTrie::Entry> entries) {
+    std::vector<std::string_view> leads, keys;  // what a hit must find at its position
+    for (const LiteralTrie::Entry& e : entries) leads.push_back(e.text);
+    impl.index = FingerprintIndex(entries);
+    impl.trie = LiteralTrie(std::move(entries));
+    std::vector<LiteralTrie::Entry> prefixes;
+    for (size_t i = 0; i < impl.general.size(); ++i) {
+        const GeneralRow& g = impl.general[i];
+        prefixes.push_back({std::string_view(g.left).substr(0, g.prefix), uint32_t(i)});
+        keys.push_back(prefixes.back().text);
+    }
+    impl.generalIndex = LiteralTrie(std::move(prefixes), true);
+    leads.insert(leads.end(), keys.begin(), keys.end());
+    // Nothing hits where no row's lead starts.
+    impl.filter = FingerprintFilter(leads, impl.options.vectorFilter);
+    impl.generalStarts = StartFilter(keys);
+}
+
+// How much of the input a scan keeps at hand: every walk reads at most its
+// longest text + kSlack bytes (the start filter 8 bytes past a position), an
+// attempt at most kMaxAttemptBytes + 2.
+void setWindow(Engine::Impl& impl) {
+    const size_t longest = std::max(impl.trie.maxLength(), impl.generalIndex.maxLength());
+    impl.need = longest + LiteralTrie::kSlack;
+    if (!impl.general.empty()) impl.need = std::max(impl.need, size_t(kMaxAttemptBytes) + 2);
+    if (impl.deepDepth > 0) impl.need = std::max(impl.need, size_t(DeepScan::lookAhead(impl)));
+    impl.pad = std::min(longest + 64, impl.need + 1);
+}
+
+}  // namespace
+
 std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uint8_t joker,
                                               EngineOptions options) {
     auto impl = std::make_unique<Impl>();
@@ -136,79 +260,11 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
                                   table.LeftBytes.size(), table.RightLen.size()});
     impl->literalRight.resize(rows);
     impl->rowCount = size_t(std::max(table.N_Replacements, 0));
-
     std::vector<LiteralTrie::Entry> entries;
-    std::vector<std::string_view> leads;  // what a hit must find at its position
-    // A general row never wins where an earlier one hits whenever it does: the
-    // same text and tail, or the same key with no more bytes needed after it.
-    std::unordered_set<std::string> seen;
-    std::unordered_map<std::string, int32_t> fewestAfterKey;
-    auto outdone = [&](const GeneralRow& g) {
-        std::string whole = std::to_string(g.len);
-        whole.append(1, '\x01').append(g.left).append(1, '\x01').append(g.tail);
-        if (!seen.insert(std::move(whole)).second) return true;
-        if (g.afterKey < 0) return false;
-        const auto [it, added] = fewestAfterKey.try_emplace(g.left.substr(0, g.prefix), g.afterKey);
-        if (!added && it->second <= g.afterKey) return true;
-        it->second = g.afterKey;
-        return false;
-    };
-    for (size_t r = 0; r < rows; ++r) {
-        const int64_t len = table.LeftLen[r];
-        if (len <= 0 || table.leftByte(1, int64_t(r)) == 0) continue;  // never hits
-        const std::string_view bytes = table.LeftBytes[r];
-        const std::string_view tail =
-            r < table.LeftTail.size() ? std::string_view(table.LeftTail[r]) : std::string_view();
-        // (A text past MaxLeft or with bytes past LeftLen is left to the step rules.)
-        if (int64_t(bytes.size()) == len && len <= table.MaxLeft && isLiteral(bytes, tail, joker)) {
-            entries.push_back({bytes, uint32_t(r)});
-            std::string& right = impl->literalRight[r];
-            for (int64_t q = 1; q <= table.RightLen[r]; ++q) {
-                const uint8_t b = table.rightByte(q, int64_t(r));
-                if (joker == 0 || b != joker) right.push_back(char(b));  // no capture to write
-            }
-            leads.push_back(bytes);
-            impl->growth = std::max(impl->growth, ceilDiv(right.size(), uint64_t(len)));
-            continue;
-        }
-        GeneralRow g;
-        if (!makeGeneralRow(table, uint32_t(r), joker, g)) continue;
-        if (outdone(g)) continue;
-        // A hit takes at least the prefix; each wildcard of the right text writes
-        // at most the bytes taken again.
-        const uint64_t jokers =
-            joker == 0 ? 0 : uint64_t(std::count(g.right.begin(), g.right.end(), char(joker)));
-        impl->growth =
-            std::max(impl->growth,
-                     ceilDiv(g.right.size() - jokers, std::max<uint64_t>(1, g.prefix)) + jokers);
-        impl->general.push_back(std::move(g));
-    }
-    // The deep way's longest text.
-    for (const LiteralTrie::Entry& e : entries)
-        impl->deepDepth = std::max(impl->deepDepth, uint32_t(e.text.size()));
-    for (const GeneralRow& g : impl->general) {
-        impl->deepDepth = std::max(impl->deepDepth, g.prefix);
-        if (searchesTail(g)) impl->deepDepth = std::max(impl->deepDepth, uint32_t(g.tail.size()));
-    }
-    impl->trie = LiteralTrie(std::move(entries));
-
-    std::vector<LiteralTrie::Entry> prefixes;
-    for (size_t i = 0; i < impl->general.size(); ++i) {
-        const GeneralRow& g = impl->general[i];
-        prefixes.push_back({std::string_view(g.left).substr(0, g.prefix), uint32_t(i)});
-        leads.push_back(prefixes.back().text);
-    }
-    impl->generalIndex = LiteralTrie(std::move(prefixes), true);
-
-    // Every walk reads at most its longest text + kSlack bytes, an attempt at
-    // most kMaxAttemptBytes + 2.
-    const size_t longest = std::max(impl->trie.maxLength(), impl->generalIndex.maxLength());
-    impl->need = longest + LiteralTrie::kSlack;
-    if (!impl->general.empty()) impl->need = std::max(impl->need, size_t(kMaxAttemptBytes) + 2);
-    if (impl->deepDepth > 0) impl->need = std::max(impl->need, size_t(DeepScan::lookAhead(*impl)));
-    impl->pad = std::min(longest + 64, impl->need + 1);
-    // The trie and the index find nothing where no row's lead starts.
-    impl->filter = StartFilter(leads);
+    RowSorter(table, joker, *impl).run(entries);
+    impl->deepDepth = deepDepthOf(*impl, entries);
+    buildIndexes(*impl, std::move(entries));
+    setWindow(*impl);
     return std::shared_ptr<const Engine>(new Engine(std::move(impl)));
 }
 
@@ -223,7 +279,7 @@ std::string Engine::transform(std::string_view input, uint64_t* hits,
     MemoryInput in(input);
     StringOutput out(output);
     NoMonitor monitor;
-    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), rowHits != nullptr);
+    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), rowHits != nullptr, &output);
     ScanResult r = scanner.run();
     if (hits != nullptr) *hits = r.hits;
     if (rowHits != nullptr) *rowHits = std::move(r.rowHits);
@@ -237,7 +293,7 @@ std::vector<Replacement> Engine::replacements(std::string_view input) const {
     StringOutput out(output);
     NoMonitor monitor;
     std::vector<RecordedHit> recorded;
-    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), false);
+    Scanner scanner(*impl_, in, out, monitor, 0, input.size(), false, &output);
     scanner.record(&recorded, UINT64_MAX);
     scanner.run();
     // Between hits the output is the input copied: a replacement starts where

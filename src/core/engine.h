@@ -57,6 +57,9 @@ struct EngineOptions {
     size_t blockSize = size_t(1) << 20;  // bytes read and written at a time
     bool prefilter = true;               // skip positions where no row can start
     ScanWay way = ScanWay::Adaptive;
+    // The start filter's vector path where the processor has one; false: the
+    // portable path throughout (for tests).
+    bool vectorFilter = true;
 };
 
 // Opens the input so that its first read starts at a byte offset (past the

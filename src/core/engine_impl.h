@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/fingerprint_filter.h"
+#include "core/fingerprint_index.h"
 #include "core/general_rows.h"
 #include "core/literal_trie.h"
 #include "core/prefix_automaton.h"
@@ -28,7 +30,12 @@ struct Engine::Impl {
     std::vector<std::string> literalRight;  // by row; a literal row's right text, wildcards dropped
     std::vector<GeneralRow> general;        // in row order
     LiteralTrie generalIndex;               // the general rows (by index) by their prefixes
-    StartFilter filter;
+    // Where a literal row or a general row's key may start, and the literal
+    // row that starts at a position (the trie above has the same rows, for
+    // the deep way and where many rows begin alike).
+    FingerprintFilter filter;
+    FingerprintIndex index;
+    StartFilter generalStarts;  // where a general row's key may start
 
     uint32_t deepDepth = 0;  // the longest literal text, key or tail (0: none, no deep way)
 

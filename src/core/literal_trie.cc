@@ -20,7 +20,15 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, bool allRows, size_t pairsF
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.text != b.text ? a.text < b.text : a.row < b.row;
     });
+    buildNodes(entries, allRows);
+    setSubtreeMinima();
+    makeDense();
+    labels_.resize(labels_.size() + 16, 0);  // room for a vector load at the end
+    if (nodes_.size() >= pairsFrom) makePairs();
+    suffixes_.append(8, '\0');
+}
 
+void LiteralTrie::buildNodes(const std::vector<Entry>& entries, bool allRows) {
     // Breadth first over ranges of sorted entries that share a prefix, so that
     // the children of a node land next to each other.
     struct Pending {
@@ -78,9 +86,10 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, bool allRows, size_t pairsF
         node.count = uint16_t(count);
         maxLength_ = std::max(maxLength_, at.depth);
     }
-
     if (allRows) endingFrom_.resize(nodes_.size() + 1, uint32_t(endingRows_.size()));
+}
 
+void LiteralTrie::setSubtreeMinima() {
     // Children come after their parents, so one backward pass gives subtree minima.
     for (size_t n = nodes_.size(); n-- > 0;) {
         Node& node = nodes_[n];
@@ -90,6 +99,9 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, bool allRows, size_t pairsF
                 lowest = std::min(lowest, nodes_[node.index + c].subtreeMin);
         node.subtreeMin = lowest;
     }
+}
+
+void LiteralTrie::makeDense() {
     for (size_t n = 0; n < nodes_.size(); ++n) {
         Node& node = nodes_[n];
         if (node.kind != Node::Scan || (n != 0 && node.count <= kDenseFrom)) continue;
@@ -100,19 +112,18 @@ LiteralTrie::LiteralTrie(std::vector<Entry> entries, bool allRows, size_t pairsF
         node.kind = Node::Dense;
         node.index = table;
     }
-    labels_.resize(labels_.size() + 16, 0);  // room for a vector load at the end
-    if (nodes_.size() >= pairsFrom) {
-        pairs_.assign(size_t(1) << 16, 0);
-        firstTerminal_.assign(256, kNoRow);
-        for (uint32_t b0 = 0; b0 < 256; ++b0) {
-            const uint32_t one = dense_[b0];  // the root's table is the first
-            if (one == 0) continue;
-            firstTerminal_[b0] = nodes_[one].terminal;
-            for (uint32_t b1 = 0; b1 < 256; ++b1)
-                pairs_[b0 | b1 << 8] = child(nodes_[one], uint8_t(b1));
-        }
+}
+
+void LiteralTrie::makePairs() {
+    pairs_.assign(size_t(1) << 16, 0);
+    firstTerminal_.assign(256, kNoRow);
+    for (uint32_t b0 = 0; b0 < 256; ++b0) {
+        const uint32_t one = dense_[b0];  // the root's table is the first
+        if (one == 0) continue;
+        firstTerminal_[b0] = nodes_[one].terminal;
+        for (uint32_t b1 = 0; b1 < 256; ++b1)
+            pairs_[b0 | b1 << 8] = child(nodes_[one], uint8_t(b1));
     }
-    suffixes_.append(8, '\0');
 }
 
 void LiteralTrie::forEachText(const std::function<void(std::string_view, uint32_t)>& f) const {

@@ -126,6 +126,14 @@ class LiteralTrie {
         Kind kind = Scan;
     };
 
+    // The steps of the build, over entries sorted by text and row: the nodes,
+    // each one's lowest row below it, 256-wide tables for the nodes with many
+    // children, the table of the first two bytes.
+    void buildNodes(const std::vector<Entry>& entries, bool allRows);
+    void setSubtreeMinima();
+    void makeDense();
+    void makePairs();
+
     // The child of n along byte b, 0 when there is none (the root is nobody's child).
     uint32_t child(const Node& n, uint8_t b) const {
         if (n.kind == Node::Dense) return dense_[size_t(n.index) * 256 + b];

@@ -13,24 +13,23 @@ constexpr size_t kStopEvery = size_t(1) << 16;
 
 }  // namespace
 
-PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, size_t maxNodes,
-                                 const std::function<bool()>& stop) {
-    // Asks stop every so many steps; after a yes, nothing is kept.
-    size_t steps = 0;
-    auto stopped = [&] {
-        if (!stop || ++steps % kStopEvery != 0 || !stop()) return false;
-        *this = PrefixAutomaton();
-        stopped_ = true;
-        return true;
-    };
-    ends_.assign(texts.size(), kNone);
-    std::vector<uint32_t> sorted;
-    for (uint32_t i = 0; i < texts.size(); ++i)
-        if (!texts[i].empty()) sorted.push_back(i);
-    std::sort(sorted.begin(), sorted.end(),
-              [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
-    // As many nodes as bytes of the texts outside the prefix each shares with
-    // the one before it: too many, and nothing is built.
+// Asks stop every so many steps.
+class PrefixAutomaton::StopCheck {
+  public:
+    explicit StopCheck(const std::function<bool()>& stop) : stop_(stop) {}
+    bool operator()() { return stop_ && ++steps_ % kStopEvery == 0 && stop_(); }
+
+  private:
+    const std::function<bool()>& stop_;
+    size_t steps_ = 0;
+};
+
+namespace {
+
+// As many nodes as bytes of the sorted texts outside the prefix each shares
+// with the one before it; counting stops past maxNodes.
+size_t countNodes(const std::vector<std::string_view>& texts, const std::vector<uint32_t>& sorted,
+                  size_t maxNodes) {
     size_t count = 1;
     for (size_t i = 0; i < sorted.size() && count <= maxNodes; ++i) {
         const std::string_view t = texts[sorted[i]];
@@ -42,11 +41,45 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
         }
         count += t.size() - shared;
     }
+    return count;
+}
+
+}  // namespace
+
+PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, size_t maxNodes,
+                                 const std::function<bool()>& stop) {
+    StopCheck stopNow(stop);
+    ends_.assign(texts.size(), kNone);
+    std::vector<uint32_t> sorted;
+    for (uint32_t i = 0; i < texts.size(); ++i)
+        if (!texts[i].empty()) sorted.push_back(i);
+    std::sort(sorted.begin(), sorted.end(),
+              [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+    // Too many nodes, and nothing is built.
+    const size_t count = countNodes(texts, sorted, maxNodes);
     if (count > maxNodes) {
         failed_ = true;
         return;
     }
+    std::vector<uint32_t> parent;
+    std::vector<uint8_t> isEnd;
+    const Built built = buildTrie(texts, sorted, count, maxNodes, parent, isEnd, stopNow);
+    if (built == Built::Whole) {
+        makeDense();
+        if (linkFailures(parent, stopNow)) {
+            numberTerminals(parent, isEnd);
+            return;
+        }
+    }
+    // After a stop or a failure, nothing is kept.
+    *this = PrefixAutomaton();
+    (built == Built::TooLarge ? failed_ : stopped_) = true;
+}
 
+PrefixAutomaton::Built PrefixAutomaton::buildTrie(const std::vector<std::string_view>& texts,
+                                                  const std::vector<uint32_t>& sorted, size_t count,
+                                                  size_t maxNodes, std::vector<uint32_t>& parent,
+                                                  std::vector<uint8_t>& isEnd, StopCheck& stopNow) {
     // Depth first over ranges of sorted texts that share a prefix, a node's
     // children made together when it is taken up: they land next to each
     // other, after their parent, and a text's nodes that no other text shares
@@ -54,8 +87,8 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
     struct Pending {
         uint32_t node, lo, hi, depth;
     };
-    std::vector<uint32_t> parent{kNone};
-    std::vector<uint8_t> isEnd{0};
+    parent.assign(1, kNone);
+    isEnd.assign(1, 0);
     parent.reserve(count);
     isEnd.reserve(count);
     nodes_.reserve(count);
@@ -64,7 +97,7 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
     labels_.push_back(0);
     std::vector<Pending> stack{{0, 0, uint32_t(sorted.size()), 0}};
     while (!stack.empty()) {
-        if (stopped()) return;
+        if (stopNow()) return Built::Stopped;
         const Pending at = stack.back();
         stack.pop_back();
         uint32_t i = at.lo;
@@ -73,34 +106,32 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
             isEnd[at.node] = 1;
         }
         const uint32_t firstChild = uint32_t(nodes_.size());
-        uint32_t count = 0;
+        uint32_t children = 0;
         while (i < at.hi) {
             const uint8_t b = uint8_t(texts[sorted[i]][at.depth]);
             uint32_t j = i + 1;
             while (j < at.hi && uint8_t(texts[sorted[j]][at.depth]) == b) ++j;
-            if (nodes_.size() >= maxNodes || at.depth >= UINT16_MAX) {
-                *this = PrefixAutomaton();
-                failed_ = true;
-                return;
-            }
+            if (nodes_.size() >= maxNodes || at.depth >= UINT16_MAX) return Built::TooLarge;
             nodes_.emplace_back();
             nodes_.back().depth = uint16_t(at.depth + 1);
             maxDepth_ = std::max(maxDepth_, at.depth + 1);
             labels_.push_back(b);
             parent.push_back(at.node);
             isEnd.push_back(0);
-            stack.push_back({firstChild + count, i, j, at.depth + 1});
-            ++count;
+            stack.push_back({firstChild + children, i, j, at.depth + 1});
+            ++children;
             i = j;
         }
-        std::reverse(stack.end() - count, stack.end());  // the first child is taken up next
+        std::reverse(stack.end() - children, stack.end());  // the first child is taken up next
         nodes_[at.node].first = firstChild;
-        nodes_[at.node].count = uint16_t(count);
+        nodes_[at.node].count = uint16_t(children);
     }
     labels_.resize(labels_.size() + 16, 0);  // room for a vector load at the end
+    return Built::Whole;
+}
 
-    const size_t n = nodes_.size();
-    for (size_t v = 0; v < n; ++v) {
+void PrefixAutomaton::makeDense() {
+    for (size_t v = 0; v < nodes_.size(); ++v) {
         Node& node = nodes_[v];
         if (v != kRoot && node.count <= kDenseFrom) continue;
         const uint32_t table = uint32_t(dense_.size() / 256);
@@ -110,16 +141,19 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
         node.first = table;
         node.count = kDense;
     }
+}
 
+bool PrefixAutomaton::linkFailures(const std::vector<uint32_t>& parent, StopCheck& stopNow) {
     // Failure and skip links, shallow nodes first. The skip link of z (the
     // child along c of y) is the deepest node at or above fail(y) without a
     // child c: where the threads that z's byte ends continue below z's own.
+    const size_t n = nodes_.size();
     std::vector<uint32_t> byDepth(n), atDepth(maxDepth_ + 2, 0);
     for (uint32_t v = 0; v < n; ++v) ++atDepth[nodes_[v].depth + 1];
     for (size_t d = 1; d < atDepth.size(); ++d) atDepth[d] += atDepth[d - 1];
     for (uint32_t v = 0; v < n; ++v) byDepth[atDepth[nodes_[v].depth]++] = v;
     for (size_t k = 1; k < n; ++k) {
-        if (stopped()) return;
+        if (stopNow()) return false;
         const uint32_t z = byDepth[k];
         const uint32_t y = parent[z];
         const uint8_t c = labels_[z];
@@ -134,9 +168,14 @@ PrefixAutomaton::PrefixAutomaton(const std::vector<std::string_view>& texts, siz
             nodes_[z].skip = next == 0 ? f : nodes_[next].skip;
         }
     }
+    return true;
+}
 
+void PrefixAutomaton::numberTerminals(const std::vector<uint32_t>& parent,
+                                      const std::vector<uint8_t>& isEnd) {
     // Terminals in depth-first order: count those below each node, then hand
     // out their numbers from the root down.
+    const size_t n = nodes_.size();
     std::vector<uint32_t> below(n, 0);
     for (size_t v = n; v-- > 0;) {
         below[v] += isEnd[v];

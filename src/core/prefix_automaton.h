@@ -88,6 +88,18 @@ class PrefixAutomaton {
     };
     static constexpr uint16_t kDense = UINT16_MAX;
 
+    // The steps of the build: the trie (with each node's parent and whether a
+    // text ends there), 256-wide tables for nodes with many children, the
+    // failure and skip links, the terminals' numbers.
+    enum class Built { Whole, TooLarge, Stopped };
+    class StopCheck;
+    Built buildTrie(const std::vector<std::string_view>& texts, const std::vector<uint32_t>& sorted,
+                    size_t count, size_t maxNodes, std::vector<uint32_t>& parent,
+                    std::vector<uint8_t>& isEnd, StopCheck& stopNow);
+    void makeDense();
+    bool linkFailures(const std::vector<uint32_t>& parent, StopCheck& stopNow);  // false: stopped
+    void numberTerminals(const std::vector<uint32_t>& parent, const std::vector<uint8_t>& isEnd);
+
     uint32_t child(uint32_t node, uint8_t b) const {
         const Node& n = nodes_[node];
         if (n.count == kDense) return dense_[size_t(n.first) * 256 + b];

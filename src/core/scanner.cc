@@ -45,14 +45,20 @@ void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
 
 }  // namespace
 
-OutputSink::OutputSink(OutputFile& out, size_t capacity)
+OutputSink::OutputSink(OutputFile& out, size_t capacity, std::string* direct)
     : out_(out),
+      direct_(direct),
       capacity_(capacity),
-      size_(std::min(capacity, kFirstBuffer)),
-      buffer_(new uint8_t[size_]) {}
+      size_(direct != nullptr ? 0 : std::min(capacity, kFirstBuffer)),
+      buffer_(direct != nullptr ? nullptr : new uint8_t[size_]) {}
 
 void OutputSink::put(const void* data, size_t n) {
     if (n == 0 || failed_) return;
+    if (direct_ != nullptr) {
+        direct_->append(static_cast<const char*>(data), n);
+        written_ += n;
+        return;
+    }
     if (used_ + n > size_ && size_ < capacity_) grow(used_ + n);
     if (used_ + n > size_) {
         flush();
@@ -90,7 +96,7 @@ void OutputSink::write(const void* data, size_t n) {
 }
 
 Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
-                 uint64_t start, uint64_t sizeHint, bool countRows)
+                 uint64_t start, uint64_t sizeHint, bool countRows, std::string* direct)
     : e_(e),
       in_(in),
       monitor_(monitor),
@@ -98,7 +104,7 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
       readSize_(std::min(block_, kFirstBuffer)),
       windowSize_(2 * e.need + readSize_ + 64),
       window_(new uint8_t[windowSize_]),
-      sink_(out, block_),
+      sink_(out, block_, direct),
       base_(start),
       lastCheck_(start),
       searching_(e.general, memos_),
@@ -215,68 +221,92 @@ void Scanner::process(size_t limit) {
 }
 
 size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
-    const uint8_t* w = window_.get();
     const ScanWay way = e_.options.way;
-    const bool deepPossible = way != ScanWay::Plain && e_.deepDepth > 0 && !noDeep_;
-    if (deepPossible && way == ScanWay::Deep && (enterDeep(p) || stopAsked_)) return p;
-    if (deepPossible && way == ScanWay::Alternate) {
+    PlainTurn turn{way != ScanWay::Plain && e_.deepDepth > 0 && !noDeep_, copyFrom};
+    if (turn.deepPossible && way == ScanWay::Deep && (enterDeep(p) || stopAsked_)) return p;
+    if (turn.deepPossible && way == ScanWay::Alternate) {
         // A turn of the plain way ends a few bytes on.
         const uint64_t at = base_ + p;
         if (plainUntil_ <= at) plainUntil_ = at + 1 + at % 3;
         if (plainUntil_ - at < limit - p) limit = p + size_t(plainUntil_ - at);
     }
-    // Whether the plain way goes on at q, looked at every 64 positions or so
-    // and as soon as the work passes workLimit: its allowance grows with the
-    // bytes passed and shrinks with the work done.
-    // A position whose rows cost more than the allowance is left to the
-    // deep way (creditLimit), before anything of it is written.
-    uint64_t workLimit = 0, creditLimit = UINT64_MAX;
-    auto goesOn = [&](size_t q) {
-        if (work_ - checkedWork_ >= kWorkPerCheck) return false;  // time to ask the monitor
-        workLimit = checkedWork_ + kWorkPerCheck;
-        if (!deepPossible) return true;
-        const uint64_t at = base_ + q;
-        credit_ = std::min(kCreditCap, credit_ + kCreditPerByte * int64_t(at - creditAt_)) -
-                  int64_t(work_ - creditWork_);
-        creditAt_ = at;
-        creditWork_ = work_;
-        if (credit_ <= 0 && (enterDeep(q) || stopAsked_)) return false;
-        creditLimit =
-            work_ + uint64_t(std::max<int64_t>(credit_, 0)) + uint64_t(kCreditPerByte) * 64;
-        workLimit = std::min(workLimit, creditLimit);
-        return true;
-    };
-    auto tryAt = [&](size_t q) {
-        size_t taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom, creditLimit);
-        if (taken == kLeftToDeep) {
-            if (enterDeep(q) || stopAsked_) return taken;
-            taken = matchAt(w + q, base_ + q, w + copyFrom, q - copyFrom, UINT64_MAX);
-        }
-        if (taken > 0) noteHit(q, taken);
-        return taken;
-    };
-    if (!e_.options.prefilter) {
-        for (size_t next = p; p < limit;) {
-            if ((p >= next || work_ > workLimit) && !goesOn(p)) return p;
-            if (p >= next) next = p + 64;
-            const size_t taken = tryAt(p);
-            if (taken == kLeftToDeep) return p;
-            p += taken > 0 ? taken : 1;
-            if (taken > 0) copyFrom = p;
-        }
-        if (deepPossible && way == ScanWay::Alternate && base_ + p >= plainUntil_) enterDeep(p);
-        return p;
+    bool ended = false;  // the turn ended at p: the deep way takes over, or the monitor is due
+    p = e_.options.prefilter ? plainFiltered(turn, p, limit, ended)
+                             : plainEveryPosition(turn, p, limit, ended);
+    if (!ended && turn.deepPossible && way == ScanWay::Alternate && base_ + p >= plainUntil_)
+        enterDeep(p);
+    return p;
+}
+
+// Whether the plain way goes on at q, looked at every 64 positions or so and
+// as soon as the work passes workLimit: its allowance grows with the bytes
+// passed and shrinks with the work done. A position whose rows cost more than
+// the allowance is left to the deep way (creditLimit), before anything of it
+// is written.
+bool Scanner::goesOn(PlainTurn& turn, size_t q) {
+    if (work_ - checkedWork_ >= kWorkPerCheck) return false;  // time to ask the monitor
+    turn.workLimit = checkedWork_ + kWorkPerCheck;
+    if (!turn.deepPossible) return true;
+    const uint64_t at = base_ + q;
+    credit_ = std::min(kCreditCap, credit_ + kCreditPerByte * int64_t(at - creditAt_)) -
+              int64_t(work_ - creditWork_);
+    creditAt_ = at;
+    creditWork_ = work_;
+    if (credit_ <= 0 && (enterDeep(q) || stopAsked_)) return false;
+    turn.creditLimit =
+        work_ + uint64_t(std::max<int64_t>(credit_, 0)) + uint64_t(kCreditPerByte) * 64;
+    turn.workLimit = std::min(turn.workLimit, turn.creditLimit);
+    return true;
+}
+
+size_t Scanner::tryAt(PlainTurn& turn, size_t q) {
+    const uint8_t* w = window_.get();
+    const size_t from = turn.copyFrom;
+    size_t taken = matchAt(w + q, base_ + q, w + from, q - from, turn.creditLimit);
+    if (taken == kLeftToDeep) {
+        if (enterDeep(q) || stopAsked_) return taken;
+        taken = matchAt(w + q, base_ + q, w + from, q - from, UINT64_MAX);
     }
+    if (taken > 0) noteHit(q, taken);
+    return taken;
+}
+
+size_t Scanner::plainEveryPosition(PlainTurn& turn, size_t p, size_t limit, bool& ended) {
+    for (size_t next = p; p < limit;) {
+        if ((p >= next || work_ > turn.workLimit) && !goesOn(turn, p)) {
+            ended = true;
+            return p;
+        }
+        if (p >= next) next = p + 64;
+        const size_t taken = tryAt(turn, p);
+        if (taken == kLeftToDeep) {
+            ended = true;
+            return p;
+        }
+        p += taken > 0 ? taken : 1;
+        if (taken > 0) turn.copyFrom = p;
+    }
+    return p;
+}
+
+size_t Scanner::plainFiltered(PlainTurn& turn, size_t p, size_t limit, bool& ended) {
     // Candidates of the 64 positions from `block` on, those before p cleared.
-    // The byte after a position before limit is at hand: data, or the first
-    // zero after the input's end.
-    const StartFilter& filter = e_.filter;
-    size_t block = p;
+    // The 8 bytes after a position before limit are at hand: data, or the
+    // zeros after the input's end.
+    const uint8_t* w = window_.get();
+    const FingerprintFilter& filter = e_.filter;
+    size_t block = p, nextLook = p;  // whether the plain way goes on: looked at every 256 bytes
     uint64_t bits = 0;
     bool loaded = false;
     while (p < limit) {
         if (!loaded || p >= block + 64) {
-            if (!goesOn(p)) return p;
+            if (p >= nextLook) {
+                if (!goesOn(turn, p)) {
+                    ended = true;
+                    return p;
+                }
+                nextLook = p + 256;
+            }
             block = p;
             bits = filter.candidates(w + block, std::min<size_t>(64, limit - block));
             loaded = true;
@@ -289,13 +319,15 @@ size_t Scanner::processPlain(size_t p, size_t limit, size_t& copyFrom) {
             continue;
         }
         const size_t q = block + size_t(__builtin_ctzll(bits));
-        if (work_ > workLimit && !goesOn(q)) return q;
-        const size_t taken = tryAt(q);
-        if (taken == kLeftToDeep) return q;
+        const size_t taken =
+            work_ > turn.workLimit && !goesOn(turn, q) ? kLeftToDeep : tryAt(turn, q);
+        if (taken == kLeftToDeep) {
+            ended = true;
+            return q;
+        }
         p = q + (taken > 0 ? taken : 1);
-        if (taken > 0) copyFrom = p;
+        if (taken > 0) turn.copyFrom = p;
     }
-    if (deepPossible && way == ScanWay::Alternate && base_ + p >= plainUntil_) enterDeep(p);
     return p;
 }
 
@@ -361,10 +393,10 @@ size_t Scanner::matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, s
     uint64_t spent = 1;
     auto charge = [&] { work_ += spent; };
     if (!e_.trie.empty()) {
-        lit = e_.trie.match(s);
+        lit = e_.index.match(s, e_.trie);
         spent += lit.walked;
     }
-    if (!e_.generalIndex.empty()) {
+    if (!e_.generalIndex.empty() && e_.generalStarts.canStart(s[0], s[1])) {
         // The general rows whose key is here; only those below the literal
         // row can win, tried in row order.
         candidates_.clear();

@@ -7,6 +7,7 @@
 // can be run piece by piece up to chosen positions. Not for use outside core/.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/deep_scan.h"
@@ -15,9 +16,10 @@
 namespace qm {
 
 // Gathers output and writes it in blocks; after a failure it takes nothing more.
+// With direct, the output goes straight into that string instead (out unused).
 class OutputSink {
   public:
-    OutputSink(OutputFile& out, size_t capacity);
+    OutputSink(OutputFile& out, size_t capacity, std::string* direct = nullptr);
 
     void put(const void* data, size_t n);
     void flush();
@@ -33,6 +35,7 @@ class OutputSink {
     void write(const void* data, size_t n);
 
     OutputFile& out_;
+    std::string* const direct_;
     const size_t capacity_;  // the most the buffer grows to
     size_t size_;            // the buffer's current size
     std::unique_ptr<uint8_t[]> buffer_;
@@ -55,9 +58,11 @@ class Scanner {
   public:
     // The input's first byte is at position start. sizeHint: about how many bytes
     // the scan will read, so that a small scan gets small buffers. countRows:
-    // hits are counted per row too.
+    // hits are counted per row too. direct: the output is appended to that
+    // string instead of written to out.
     Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMonitor& monitor,
-            uint64_t start = 0, uint64_t sizeHint = UINT64_MAX, bool countRows = true);
+            uint64_t start = 0, uint64_t sizeHint = UINT64_MAX, bool countRows = true,
+            std::string* direct = nullptr);
 
     // The rest of the input: the output flushed, the final check made.
     ScanResult run();
@@ -109,6 +114,18 @@ class Scanner {
     // attempts) while it costs little, the deep way after; returns where it
     // stopped: at limit, after enough work, or where the deep way takes over.
     size_t processPlain(size_t p, size_t limit, size_t& copyFrom);
+    // The plain way's state while it goes on.
+    struct PlainTurn {
+        bool deepPossible;
+        size_t& copyFrom;  // the first position not yet written
+        uint64_t workLimit = 0, creditLimit = UINT64_MAX;
+    };
+    bool goesOn(PlainTurn& turn, size_t q);
+    size_t tryAt(PlainTurn& turn, size_t q);  // the bytes taken, 0, or kLeftToDeep
+    // Every position, or the start filter's candidates, from p up to limit;
+    // ended: stopped at the result for the deep way or the monitor.
+    size_t plainEveryPosition(PlainTurn& turn, size_t p, size_t limit, bool& ended);
+    size_t plainFiltered(PlainTurn& turn, size_t p, size_t limit, bool& ended);
     size_t processDeep(size_t p, size_t limit, size_t& copyFrom);
     bool enterDeep(size_t p);  // false: the deep way cannot be taken
     size_t matchAt(const uint8_t* s, uint64_t at, const uint8_t* pending, size_t pendingSize,

@@ -53,38 +53,6 @@ std::string foldOne(char32_t cp) {
 
 }  // namespace
 
-Utf8Char decodeUtf8(const uint8_t* s, size_t n) {
-    uint8_t b = s[0];
-    if (b < 0x80) return {b, 1, true};
-    Utf8Char invalid{b, 1, false};
-    size_t need;
-    char32_t cp;
-    uint8_t low = 0x80, high = 0xBF;  // the second byte's range
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        cp = b & 0x0F;
-        if (b == 0xE0) low = 0xA0;   // overlong
-        if (b == 0xED) high = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        cp = b & 0x07;
-        if (b == 0xF0) low = 0x90;   // overlong
-        if (b == 0xF4) high = 0x8F;  // past U+10FFFF
-    } else {
-        return invalid;
-    }
-    for (size_t k = 1; k <= need; ++k) {
-        if (k >= n) return {b, 0, false};
-        uint8_t c = s[k];
-        if (k == 1 ? (c < low || c > high) : !isUtf8Continuation(c)) return invalid;
-        cp = cp << 6 | (c & 0x3F);
-    }
-    return {cp, uint8_t(need + 1), true};
-}
-
 bool isValidUtf8(std::string_view text) {
     auto* s = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t i = 0; i < text.size();) {
@@ -134,12 +102,8 @@ bool CaseFoldTable::changesAstral(char32_t cp) const {
     return foldOne(cp) != own;
 }
 
-size_t CaseFoldTable::fold(char32_t cp, uint8_t* out) const {
-    if (cp < 0x10000 && bmp_[cp] != 0) {
-        uint32_t entry = bmp_[cp];
-        std::memcpy(out, pool_.data() + (entry >> 4), entry & 15);
-        return entry & 15;
-    }
+// An unchanged BMP character, or an astral one.
+size_t CaseFoldTable::foldOther(char32_t cp, uint8_t* out) const {
     std::string folded;
     if (cp < 0x10000)
         appendUtf8(cp, folded);

@@ -18,13 +18,43 @@ struct Utf8Char {
     bool valid = false;  // a valid UTF-8 sequence (ASCII included)
 };
 
+inline bool isUtf8Continuation(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
+
 // The character at s[0], n > 0 bytes being there. A sequence that is valid as
 // far as it goes but cut off gives length 0; at the true end of the input the
 // caller takes its first byte as a character of its own.
-Utf8Char decodeUtf8(const uint8_t* s, size_t n);
-
-inline bool isUtf8Continuation(uint8_t b) {
-    return (b & 0xC0) == 0x80;
+inline Utf8Char decodeUtf8(const uint8_t* s, size_t n) {
+    uint8_t b = s[0];
+    if (b < 0x80) return {b, 1, true};
+    Utf8Char invalid{b, 1, false};
+    size_t need;
+    char32_t cp;
+    uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        cp = b & 0x0F;
+        if (b == 0xE0) low = 0xA0;   // overlong
+        if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        cp = b & 0x07;
+        if (b == 0xF0) low = 0x90;   // overlong
+        if (b == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        return invalid;
+    }
+    for (size_t k = 1; k <= need; ++k) {
+        if (k >= n) return {b, 0, false};
+        uint8_t c = s[k];
+        if (k == 1 ? (c < low || c > high) : !isUtf8Continuation(c)) return invalid;
+        cp = cp << 6 | (c & 0x3F);
+    }
+    return {cp, uint8_t(need + 1), true};
 }
 
 // Whether every byte of text belongs to a valid UTF-8 sequence.
@@ -48,7 +78,15 @@ class CaseFoldTable {
     void appendFold(char32_t cp, std::vector<uint8_t>& out) const;
     // Writes them to out, which has room for kMaxFold bytes; returns how many.
     static constexpr size_t kMaxFold = 12;
-    size_t fold(char32_t cp, uint8_t* out) const;
+    size_t fold(char32_t cp, uint8_t* out) const {
+        if (cp < 0x10000 && bmp_[cp] != 0) {
+            const uint32_t entry = bmp_[cp];
+            const char* from = pool_.data() + (entry >> 4);
+            for (uint32_t i = 0; i < (entry & 15); ++i) out[i] = uint8_t(from[i]);
+            return entry & 15;
+        }
+        return foldOther(cp, out);
+    }
     // The number of bytes that fold writes.
     size_t foldLength(char32_t cp) const {
         if (cp < 0x10000 && bmp_[cp] != 0) return bmp_[cp] & 15;
@@ -58,6 +96,7 @@ class CaseFoldTable {
 
   private:
     bool changesAstral(char32_t cp) const;
+    size_t foldOther(char32_t cp, uint8_t* out) const;
     // Per BMP character: 0 when unchanged, else offset << 4 | length into pool_.
     std::vector<uint32_t> bmp_;
     std::string pool_;

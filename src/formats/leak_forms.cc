@@ -1,61 +1,15 @@
 #include "formats/leak_forms.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "formats/leak_fold.h"
+#include "formats/text_encodings.h"
 
 namespace qm {
 
 namespace {
-
-std::string utf16Bytes(const icu::UnicodeString& text, bool bigEndian) {
-    std::string out;
-    out.reserve(size_t(text.length()) * 2);
-    for (int32_t i = 0; i < text.length(); ++i) {
-        char16_t u = text.charAt(i);
-        char low = char(u & 0xFF), high = char(u >> 8);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    }
-    return out;
-}
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
-// The text in Windows-1252, or nothing when a character has no code there.
-std::optional<std::string> toWindows1252(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open("windows-1252", &status));
-    if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setFallback(cnv.get(), false);
-    ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out(size_t(text.length()) + 8, '\0');
-    int32_t length = ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()), text.getBuffer(),
-                                     text.length(), &status);
-    if (U_FAILURE(status) || size_t(length) > out.size()) return std::nullopt;
-    out.resize(size_t(length));
-    return out;
-}
-
-std::optional<std::string> toNfd(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    icu::UnicodeString normal = nfd->normalize(text, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out;
-    normal.toUTF8String(out);
-    return out;
-}
 
 void addNeedle(std::vector<LeakNeedle>& out, size_t rowStart, uint32_t row, LeakForm form,
                std::string bytes, LeakMatch match = LeakMatch::Bytes) {
@@ -109,16 +63,14 @@ std::vector<LeakNeedle> leakNeedles(const std::vector<LeakRow>& rows) {
             addNeedle(out, start, row, LeakForm::Case, lower, LeakMatch::AsciiCase);
             continue;
         }
-        icu::UnicodeString unicode =
-            icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
-        std::optional<std::string> nfd = toNfd(unicode);
+        std::optional<std::string> nfd = utf8ToNfd(text);
         if (nfd) addNeedle(out, start, row, LeakForm::Nfd, *nfd);
         addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(text), LeakMatch::Folded);
         if (nfd) addNeedle(out, start, row, LeakForm::Case, foldCaseUtf8(*nfd), LeakMatch::Folded);
-        if (std::optional<std::string> cp1252 = toWindows1252(unicode))
+        if (std::optional<std::string> cp1252 = utf8InWindows1252(text))
             addNeedle(out, start, row, LeakForm::Cp1252, *cp1252);
-        addNeedle(out, start, row, LeakForm::Utf16le, utf16Bytes(unicode, false));
-        addNeedle(out, start, row, LeakForm::Utf16be, utf16Bytes(unicode, true));
+        if (auto le = utf8ToUtf16(text, false)) addNeedle(out, start, row, LeakForm::Utf16le, *le);
+        if (auto be = utf8ToUtf16(text, true)) addNeedle(out, start, row, LeakForm::Utf16be, *be);
     }
     return out;
 }

@@ -86,7 +86,7 @@ Utf8Char LeakScan::charAt(uint64_t offset) const {
 // The first byte of the character that holds the byte at offset.
 uint64_t LeakScan::charStart(uint64_t offset) const {
     if (offset >= end() || !isUtf8Continuation(*at(offset))) return offset;
-    for (uint64_t k = 1; k <= 3 && offset - k >= base_; ++k) {
+    for (uint64_t k = 1; k <= 3 && k <= offset - base_; ++k) {
         if (isUtf8Continuation(*at(offset - k))) continue;
         Utf8Char c = charAt(offset - k);
         return c.valid && c.length > k ? offset - k : offset;
@@ -189,6 +189,11 @@ uint64_t LeakScan::foldedBack(uint64_t offset) const {
     uint64_t p = offset;
     size_t folded = 0;
     while (folded < s_.longestFolded_ && p > base_) {
+        if (*at(p - 1) < 0x80) {  // the common case, and its own fold's length
+            --p;
+            ++folded;
+            continue;
+        }
         const uint64_t c = charStart(p - 1);
         folded += foldedLength(charAt(c));
         p = c;
@@ -203,6 +208,11 @@ std::optional<uint64_t> LeakScan::foldedForward(uint64_t offset) const {
     size_t folded = 0;
     while (folded < s_.longestFolded_) {
         if (p >= end()) return finished_ ? std::optional<uint64_t>(end()) : std::nullopt;
+        if (*at(p) < 0x80) {
+            ++p;
+            ++folded;
+            continue;
+        }
         Utf8Char c = decodeUtf8(at(p), size_t(end() - p));
         if (c.length == 0) {
             if (!finished_) return std::nullopt;
@@ -263,10 +273,13 @@ void LeakScan::advanceWindow() {
 void LeakScan::foldedPass(uint64_t from, uint64_t to) {
     // A character folds to at most three times its bytes (ΐ: 2 bytes, 6 folded).
     const size_t length = size_t(to - from);
-    folded_.resize(3 * length + CaseFoldTable::kMaxFold);
-    source_.resize(folded_.size());
-    uint8_t* out = folded_.data();
-    uint32_t* source = source_.data();
+    if (foldedRoom_ < 3 * length + CaseFoldTable::kMaxFold) {
+        foldedRoom_ = 3 * length + CaseFoldTable::kMaxFold;
+        folded_.reset(new uint8_t[foldedRoom_]);
+        source_.reset(new uint32_t[foldedRoom_]);
+    }
+    uint8_t* out = folded_.get();
+    uint32_t* source = source_.get();
     const uint8_t* in = at(from);
     size_t w = 0;
     for (size_t r = 0; r < length;) {
@@ -292,28 +305,26 @@ void LeakScan::foldedPass(uint64_t from, uint64_t to) {
         w += n;
         r += c.length;
     }
-    folded_.resize(w);
-    source_.resize(w);
-    const size_t n = folded_.size();
-    s_.automaton_.runSideBySide(s_.automaton_.start(), folded_.data(), n, warmUp(), 0,
+    const size_t n = w;
+    s_.automaton_.runSideBySide(s_.automaton_.start(), out, n, warmUp(), 0,
                                 [&](uint32_t k, size_t i) {
                                     const LeakNeedle& needle = s_.needles_[k];
                                     if (needle.match != LeakMatch::Folded) return;
                                     const size_t first = i + 1 - needle.bytes.size();
-                                    if (first > 0 && source_[first] == source_[first - 1])
+                                    if (first > 0 && source[first] == source[first - 1])
                                         return;  // inside a character
-                                    if (i + 1 < n && source_[i + 1] == source_[i]) return;
-                                    addPending({from + source_[first], needle.row, needle.form});
+                                    if (i + 1 < n && source[i + 1] == source[i]) return;
+                                    addPending({from + source[first], needle.row, needle.form});
                                 });
 }
 
-// Moves the findings before `before` into the final list: sorted, one per row
-// and offset.
 void LeakScan::addPending(const LeakFinding& finding) {
     pending_.push_back(finding);
     pendingFirst_ = std::min(pendingFirst_, finding.offset);
 }
 
+// Moves the findings before `before` into the final list: sorted, one per row
+// and offset.
 void LeakScan::release(uint64_t before) {
     if (pendingFirst_ >= before) return;
     std::sort(pending_.begin(), pending_.end(), findingBefore);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -115,13 +116,18 @@ class LeakScan {
     bool finished_ = false;
     std::vector<LeakFinding> pending_, final_;
     uint64_t pendingFirst_ = UINT64_MAX;  // the lowest offset in pending_
-    std::vector<uint8_t> folded_;         // a window's folded text
-    std::vector<uint32_t> source_;        // per folded byte: its character's offset in the window
+    // A window's folded text, and per folded byte its character's offset in the
+    // window: written in place, never cleared first.
+    std::unique_ptr<uint8_t[]> folded_;
+    std::unique_ptr<uint32_t[]> source_;
+    size_t foldedRoom_ = 0;
 };
 
 struct LeakCheckOptions {
     size_t blockSize = size_t(256) << 10;
-    size_t limit = LeakScan::kNoLimit;
+    // Findings kept of one file: a row of one common letter would otherwise
+    // give one for nearly every byte of it.
+    size_t limit = 100000;
 };
 
 struct LeakReport {

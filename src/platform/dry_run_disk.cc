@@ -161,8 +161,8 @@ struct DryRunDisk::State {
         n->kind = kind;
         n->mode = mode;
         n->id = {kDevice, nextInode++};
+        n->mtime = now();
         n->ctime = tick();
-        n->mtime = n->ctime;
         return n;
     }
 
@@ -211,12 +211,18 @@ struct DryRunDisk::State {
         return lookup(spot, name);
     }
 
+    // A folder's entries changed, as its times tell (lock held, unique).
+    void touchFolder(Node& folder) {
+        folder.mtime = now();
+        folder.ctime = tick();
+    }
+
     // Lock held, unique.
     void put(const Spot& spot, const std::string& name, NodePtr node) {
         touched = true;
         if (spot.virt) {
             spot.virt->children.insert_or_assign(name, std::move(node));
-            spot.virt->ctime = tick();
+            touchFolder(*spot.virt);
             return;
         }
         overlays[spot.id].added.insert_or_assign(name, std::move(node));
@@ -225,7 +231,7 @@ struct DryRunDisk::State {
         touched = true;
         if (spot.virt) {
             spot.virt->children.erase(name);
-            spot.virt->ctime = tick();
+            touchFolder(*spot.virt);
             return;
         }
         Overlay& o = overlays[spot.id];
@@ -393,7 +399,8 @@ class DryOutput : public OutputFile {
                 node_->kept = false;
                 std::string().swap(node_->bytes);
             }
-            node_->mtime = node_->ctime = s_.tick();
+            node_->mtime = s_.now();
+            node_->ctime = s_.tick();
         }
         s_.bytes += n;
         return {};
@@ -772,7 +779,8 @@ Status DryRunDisk::appendToFile(const std::string& path, std::string_view bytes)
         node->realPath.clear();  // the real bytes are no longer all of it
         std::string().swap(node->bytes);
     }
-    node->mtime = node->ctime = s.tick();
+    node->mtime = s.now();
+    node->ctime = s.tick();
     return {};
 }
 

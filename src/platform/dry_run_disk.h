@@ -53,9 +53,10 @@ class DryRunDisk : public Disk {
     // Bytes kept of a file made by path; past this it keeps none.
     static constexpr uint64_t kKeptBytes = 1 << 20;
 
-    // Bytes written and skipped (holes) through every output, appends included.
+    // Bytes written and skipped (holes) through every output, placed or not,
+    // appends included: what a real run would have written.
     uint64_t bytesWritten() const;
-    // New files placed (place, replaceIf) that would now be on the disk.
+    // New files placed (place, replaceIf); files made by path are not counted.
     uint64_t filesPlaced() const;
     // Folders made.
     uint64_t foldersMade() const;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/engine.h"
 #include "platform/sha256.h"
+#include "run/document_work.h"
 #include "run/failures.h"
 #include "run/thread_share.h"
 
@@ -164,7 +166,18 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     }
     InputFile& source = hashedIn ? *hashedIn : *in;
 
-    const ScanResult scan = w.kind == FileWork::Kind::Transform
+    std::optional<ScanResult> document;
+    if (w.kind == FileWork::Kind::Transform) {
+        // Looked at through the plain handle: a peek must not be hashed.
+        auto tried = transformIfDocument(engine, w, *in, *out, monitor);
+        if (!tried) {
+            w.result = failureWith(tried.error().what);
+            return;
+        }
+        document = std::move(*tried);
+    }
+    const ScanResult scan = document ? std::move(*document)
+                            : w.kind == FileWork::Kind::Transform
                                 ? transformBytes(engine, w, source, *out, monitor)
                                 : copyBytes(source, *out, monitor, w.read.size);
     switch (scan.status) {
@@ -185,8 +198,12 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     }
     if (hashedOut != nullptr) {
         w.sha256Out = hashedOut->hex();
-        // A copy is the input, holes as zeros.
-        w.sha256In = w.kind == FileWork::Kind::Copy ? w.sha256Out : hashedIn->hex();
+        // A copy is its input; a hash that did not see the whole input in
+        // order (chunks, holes, a document read whole) is made again.
+        if (w.kind == FileWork::Kind::Copy)
+            w.sha256In = w.sha256Out;
+        else if (hashedIn->bytes() == w.read.size)
+            w.sha256In = hashedIn->hex();
         if (w.sha256In.empty()) {
             auto whole = hashWhole(*in, w.read.size);
             if (!whole) return fail(w, "cannot read", whole.error());

@@ -235,6 +235,8 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
     if (s.stopped()) return Step::StopPass;
     WalkStep step;
     step.path = joinPath(folder, entry.name, s.place.paths);
+    // Another shard's file: that shard makes it, and reports it.
+    if (!inShard(s.request.shard, relativeToSource(s, step.path))) return Step::Next;
     if (entry.kind != FileKind::File) {  // links and special files are never opened
         step.kind = WalkStep::Kind::Skip;
         step.info.kind = entry.kind;

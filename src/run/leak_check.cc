@@ -169,6 +169,9 @@ uint64_t checkTarget(Run& r, const LeakSearcher& searcher, const std::set<std::s
                             std::to_string(finding.offset) + " (" + form + ")",
                         finding.row, finding.offset, form);
         }
+        // So many that the rest was not looked for: the file is one finding more.
+        if (f.found->truncated)
+            tellFinding(r, f.path, "more findings, not listed", 0, 0, "more");
     }
     for (const std::string& path : expected)
         if (!seen.count(path)) tellFinding(r, path, "missing from the target", 0, 0, "missing");

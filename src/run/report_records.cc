@@ -32,6 +32,7 @@ std::string runLine(const RunRecord& r) {
     j["threads"] = r.threads;
     j["dry_run"] = r.dryRun;
     j["verify"] = r.verify;
+    if (!r.shard.empty()) j["shard"] = r.shard;
     return line(j);
 }
 

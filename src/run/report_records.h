@@ -24,6 +24,7 @@ struct RunRecord {
     uint64_t threads = 1;
     bool dryRun = false;
     bool verify = false;
+    std::string shard;  // "I/N" of a sharded run; empty: left out
 };
 std::string runLine(const RunRecord& r);
 

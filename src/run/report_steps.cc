@@ -10,7 +10,6 @@
 #include "run/run_report.h"
 
 namespace qm {
-namespace {
 
 std::string relativeToSource(const Run& r, const std::string& path) {
     const std::string& root = r.request.source;
@@ -21,8 +20,6 @@ std::string relativeToSource(const Run& r, const std::string& path) {
     }
     return path;  // the one-file run's source, or a path outside the source
 }
-
-}  // namespace
 
 std::string unmarkedReason(const std::string& name) {
     return "extension not marked: ." + GetExtensie(name);
@@ -78,6 +75,7 @@ Result<std::unique_ptr<RunReport>> openRunReport(
     run.rows = uint64_t(std::max(0, table.N_Replacements));
     run.wildcard = joker;
     run.threads = uint64_t(std::max(1, r.request.threads));
+    if (!r.request.shard.whole()) run.shard = shardText(r.request.shard);
     run.dryRun = r.request.proofs.dryRun;
     run.verify = r.request.proofs.verify;
     std::vector<RowWarningRecord> warnings = lineWarnings;

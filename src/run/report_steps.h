@@ -33,6 +33,9 @@ Status finishRunReport(RunReport& report, const Run& r, RunOutcome outcome, doub
 void reportFile(Run& r, const std::string& path, FileAction action, const std::string& reason,
                 const FileInfo& info, const FileWork* work);
 
+// A path of the source relative to the source's root, as the report names it.
+std::string relativeToSource(const Run& r, const std::string& path);
+
 // The reason of a file copied because its extension is not marked.
 std::string unmarkedReason(const std::string& name);
 // The reason of a link or special file.

@@ -14,6 +14,7 @@
 #include "run/counters.h"
 #include "run/progress_bar.h"
 #include "run/run_view.h"
+#include "run/shard.h"
 
 namespace qm {
 
@@ -59,6 +60,7 @@ struct RunRequest {
     std::string listFile;     // for the log's summary
     std::string initFile;     // for the log's summary
     ProofOptions proofs;
+    Shard shard;  // the part of the files this run makes (--shard I/N)
 };
 
 // Where the program keeps its files, and how it names paths.

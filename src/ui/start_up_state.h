@@ -17,6 +17,7 @@ struct StartUpState {
     std::string gLocalAppData;
     std::string gCommonFilesLocation;
     ProofOptions proofs;  // --report, --dry-run, --verify, --verify-only
+    Shard shard;          // --shard I/N
 };
 
 }  // namespace qm

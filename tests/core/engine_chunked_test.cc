@@ -156,6 +156,28 @@ TEST(EngineChunked, GeneratedTablesAgainstTheOracle) {
     }
 }
 
+// Lists as names come (see the differential test), cut into chunks of every
+// size, so that hits and the filter's blocks sit on chunk edges.
+TEST(EngineChunked, NameLikeListsAgainstTheOracle) {
+    Generator gen(20251221);
+    for (int n = 0; n < kGeneratedTables / 10; ++n) {
+        const uint8_t joker = n % 3 == 2 ? 0 : '_';
+        const ReplacementRows rows = gen.nameLikeRows(joker, 3 + gen.below(60));
+        ReplacementTable table;
+        ApplyRows(table, rows, joker);
+        std::vector<std::string> inputs;
+        std::vector<testing::OracleResult> wants;
+        for (int i = 0; i < 2; ++i) {
+            inputs.push_back(gen.nameLikeInput(rows, size_t(200 + gen.below(1500))));
+            wants.push_back(oracleTransform(table, joker, inputs.back()));
+        }
+        std::vector<Cut> cuts = {{61, 3, 0}, {64, 2, 5}, {100, 4, 0}};
+        cuts.push_back(kTinyCuts[size_t(gen.below(int(kTinyCuts.size())))]);
+        const auto engine = Engine::compile(table, joker);
+        if (!sameForEveryCut(*engine, cuts, inputs, wants, describe(rows, joker, ""))) return;
+    }
+}
+
 // Rows that overlap as badly as they can, through the deep way and the two
 // ways in turns: every chunk starts its automaton afresh, and what it knows
 // must agree with the scan before it from the first position both visit.

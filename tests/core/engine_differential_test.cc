@@ -58,18 +58,21 @@ bool sameAs(const ReplacementTable& table, const ReplacementRows& rows, uint8_t 
         size_t block;  // 0: the in-memory path with the default block
         bool prefilter;
         ScanWay way;
+        bool vector = true;  // the start filter's vector path (where there is one)
     };
     constexpr ScanWay A = ScanWay::Adaptive, P = ScanWay::Plain, D = ScanWay::Deep,
                       T = ScanWay::Alternate;
     const Variant variants[] = {
-        {0, true, A},  {0, false, P}, {1, true, T}, {2, false, D}, {3, true, P},
-        {7, false, T}, {64, true, D}, {0, true, D}, {0, false, T}, {size_t(1) << 20, false, A}};
+        {0, true, A},  {0, true, P, false}, {0, false, P},       {1, true, T},
+        {2, false, D}, {3, true, P},        {5, true, A, false}, {7, false, T},
+        {64, true, D}, {0, true, D},        {0, false, T},       {size_t(1) << 20, false, A}};
     for (const Variant& v : variants) {
         if (v.way == ScanWay::Plain && !plainWay) continue;
         EngineOptions options;
         if (v.block != 0) options.blockSize = v.block;
         options.prefilter = v.prefilter;
         options.way = v.way;
+        options.vectorFilter = v.vector;
         const auto engine = Engine::compile(table, joker, options);
         for (size_t i = 0; i < inputs.size(); ++i) {
             const std::string& input = inputs[i];
@@ -98,8 +101,9 @@ bool sameAs(const ReplacementTable& table, const ReplacementRows& rows, uint8_t 
             if (got != want.output || hits != want.hits || !streamed || !sameHits) {
                 ADD_FAILURE() << describe(rows, joker, input) << "\nblock " << v.block
                               << ", prefilter " << v.prefilter << ", way " << int(v.way)
-                              << "\n  engine: '" << printable(got.substr(0, 400)) << "' " << hits
-                              << " hits" << (streamed ? "" : ", scan incomplete")
+                              << ", vector " << v.vector << "\n  engine: '"
+                              << printable(got.substr(0, 400)) << "' " << hits << " hits"
+                              << (streamed ? "" : ", scan incomplete")
                               << (sameHits ? "" : ", hits or their rows differ") << "\n  "
                               << reference << ": '" << printable(want.output.substr(0, 400)) << "' "
                               << want.hits << " hits";
@@ -152,6 +156,23 @@ TEST(EngineDifferential, GeneratedTablesAndInputs) {
                                                      gen.input(table)};
             if (!sameAsOracle(table, rows, runJoker, inputs)) return;
         }
+    }
+}
+
+// Lists as names come: rows that start with many different bytes, short rows
+// next to long ones, rows that share their first three, four or eight bytes
+// (more of them than one list of the index holds), wildcard rows among them;
+// inputs of a few KB, so that hits fall on every edge of the filter's blocks.
+TEST(EngineDifferential, NameLikeLists) {
+    Generator gen(20251220);
+    for (int n = 0; n < 80; ++n) {
+        const uint8_t joker = n % 4 == 3 ? 0 : '_';
+        const ReplacementRows rows = gen.nameLikeRows(joker, 3 + gen.below(n % 5 == 0 ? 300 : 40));
+        ReplacementTable table;
+        ApplyRows(table, rows, joker);
+        const std::vector<std::string> inputs = {gen.nameLikeInput(rows, 2000),
+                                                 gen.nameLikeInput(rows, size_t(gen.below(300)))};
+        if (!sameAsOracle(table, rows, joker, inputs)) return;
     }
 }
 

@@ -237,6 +237,9 @@ TEST(LeakSearch, BytesThatAreNoUtf8AroundAndInsideRows) {
         "Zo\xC3\xAB\xC3";
     std::vector<LeakFinding> expected = {{1, 1, F::Case}, {8, 2, F::Case}, {14, 2, F::Exact}};
     for (size_t block : kBlockSizes) EXPECT_EQ(search(rows, text, block), expected);
+    // Stray continuation bytes at the very start, before a changed character.
+    const std::vector<LeakFinding> atStart = {{2, 2, F::Case}};
+    for (size_t block : kBlockSizes) EXPECT_EQ(search(rows, "\x80\x80ZO\xC3\x8B", block), atStart);
 }
 
 TEST(LeakSearch, StopsAtTheLimit) {

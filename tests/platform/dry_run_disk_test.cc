@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/real_disk.h"
+#include "support/fake_clock.h"
 #include "support/memory_disk.h"
 #include "support/real_files.h"
 #include "support/temp_folder.h"
@@ -274,81 +275,104 @@ TEST_F(DryRunOverMemory, AListingMergesVirtualEntriesInByteOrderAsARealOneHasThe
     EXPECT_EQ(inner.dump("/m"), "f B\nf a\nf c\nf gone\nf \xc3\xa9\n");
 }
 
-// Each write refused as the real disk refuses it.
+// Each write refused as the real disk refuses it, whether what is in the way
+// is real or virtual.
 TEST_F(DryRunOverMemory, RefusesWhatARealDiskRefuses) {
-    inner.addFolder("/out/real");
+    MemoryDisk real;
+    fillWithFiles(
+        [&](const std::string& rel, const std::string& bytes) { real.addFile("/" + rel, bytes); });
+    for (MemoryDisk* d : {&inner, &real}) d->addFolder("/out/real");
+    ASSERT_TRUE(real.makeFolder("/out/virtual"));
     ASSERT_TRUE(dry.makeFolder("/out/virtual"));
-    auto out = dry.openFolder("/out");
-    ASSERT_TRUE(out);
-    Folder& folder = **out;
-    auto placed = [&](std::string_view name) {
+    auto placed = [](Folder& folder, std::string_view name) {
         auto f = folder.createFile(0644);
         return f ? (*f)->place(name) : Status(f.error());
     };
-    auto replaced = [&](std::string_view name, const FileInfo& expected) {
+    auto replaced = [](Folder& folder, std::string_view name, FileInfo expected) {
         auto f = folder.createFile(0644);
         return f ? (*f)->replaceIf(name, expected) : Status(f.error());
     };
-    const FileInfo oldInfo = inner.lstat("/out/old.txt");
-    FileInfo stale = oldInfo;
-    stale.mtime.sec += 1;
+    auto stale = [](Disk& d) {
+        FileInfo info = d.lstat("/out/old.txt");
+        info.mtime.sec += 1;
+        return info;
+    };
     const struct {
         const char* what;
-        std::function<Status()> call;
+        std::function<Status(Disk&, Folder&)> call;
         K kind;
         int code;
     } cases[] = {
-        {"folder over a real folder", [&] { return dry.makeFolder("/out/real"); }, K::AlreadyExists,
-         EEXIST},
-        {"folder over a virtual one", [&] { return folder.makeFolder("virtual"); },
+        {"folder over a real folder", [](Disk& d, Folder&) { return d.makeFolder("/out/real"); },
          K::AlreadyExists, EEXIST},
-        {"folder over a file", [&] { return dry.makeFolder("/out/old.txt"); }, K::AlreadyExists,
-         EEXIST},
-        {"folder in a missing one", [&] { return dry.makeFolder("/none/x"); }, K::NotFound, ENOENT},
-        {"folder in a file", [&] { return dry.makeFolder("/out/old.txt/x"); }, K::NotAFolder,
-         ENOTDIR},
-        {"folder with a bad name", [&] { return folder.makeFolder("a/b"); }, K::Other, EINVAL},
+        {"folder over a virtual one", [](Disk&, Folder& f) { return f.makeFolder("virtual"); },
+         K::AlreadyExists, EEXIST},
+        {"folder over a file", [](Disk& d, Folder&) { return d.makeFolder("/out/old.txt"); },
+         K::AlreadyExists, EEXIST},
+        {"folder in a missing one", [](Disk& d, Folder&) { return d.makeFolder("/none/x"); },
+         K::NotFound, ENOENT},
+        {"folder in a file", [](Disk& d, Folder&) { return d.makeFolder("/out/old.txt/x"); },
+         K::NotAFolder, ENOTDIR},
+        {"folder with a bad name", [](Disk&, Folder& f) { return f.makeFolder("a/b"); }, K::Other,
+         EINVAL},
         {"createNew over a file",
-         [&] {
-             auto f = dry.createNew("/out/keep.txt");
+         [](Disk& d, Folder&) {
+             auto f = d.createNew("/out/keep.txt");
              return f ? Status() : Status(f.error());
          },
          K::AlreadyExists, EEXIST},
-        {"place over a real folder", [&] { return placed("real"); }, K::IsAFolder, EISDIR},
-        {"place over a virtual folder", [&] { return placed("virtual"); }, K::IsAFolder, EISDIR},
-        {"replace a changed file", [&] { return replaced("old.txt", stale); }, K::Changed, 0},
-        {"replace a missing file", [&] { return replaced("none", oldInfo); }, K::Changed, 0},
-        {"remove a missing file", [&] { return dry.removeFile("/out/none"); }, K::NotFound, ENOENT},
-        {"remove a folder", [&] { return folder.removeFile("virtual"); }, K::IsAFolder, EISDIR},
-        {"rename a missing file", [&] { return dry.rename("/out/none", "/out/x"); }, K::NotFound,
-         ENOENT},
-        {"rename a file over a folder", [&] { return dry.rename("/out/B", "/out/virtual"); },
+        {"place over a real folder", [&](Disk&, Folder& f) { return placed(f, "real"); },
          K::IsAFolder, EISDIR},
-        {"rename a folder into itself",
-         [&] { return dry.rename("/out/virtual", "/out/virtual/in"); }, K::Other, EINVAL},
-        {"append to a folder", [&] { return dry.appendToFile("/out/virtual", "x"); }, K::IsAFolder,
+        {"place over a virtual folder", [&](Disk&, Folder& f) { return placed(f, "virtual"); },
+         K::IsAFolder, EISDIR},
+        {"place with a bad name", [&](Disk&, Folder& f) { return placed(f, "../x"); }, K::Other,
+         EINVAL},
+        {"replace a changed file",
+         [&](Disk& d, Folder& f) { return replaced(f, "old.txt", stale(d)); }, K::Changed, 0},
+        {"replace a missing file",
+         [&](Disk& d, Folder& f) { return replaced(f, "none", d.lstat("/out/old.txt")); },
+         K::Changed, 0},
+        {"remove a missing file", [](Disk& d, Folder&) { return d.removeFile("/out/none"); },
+         K::NotFound, ENOENT},
+        {"remove a folder", [](Disk&, Folder& f) { return f.removeFile("virtual"); }, K::IsAFolder,
          EISDIR},
+        {"rename a missing file", [](Disk& d, Folder&) { return d.rename("/out/none", "/out/x"); },
+         K::NotFound, ENOENT},
+        {"rename a file over a folder",
+         [](Disk& d, Folder&) { return d.rename("/out/B", "/out/virtual"); }, K::IsAFolder, EISDIR},
+        {"rename a folder into itself",
+         [](Disk& d, Folder&) { return d.rename("/out/virtual", "/out/virtual/in"); }, K::Other,
+         EINVAL},
+        {"append to a folder", [](Disk& d, Folder&) { return d.appendToFile("/out/virtual", "x"); },
+         K::IsAFolder, EISDIR},
         {"time of a missing file",
-         [&] {
-             return dry.setTimeAndMode("/out/none", {1, 0}, 0644);
+         [](Disk& d, Folder&) {
+             return d.setTimeAndMode("/out/none", {1, 0}, 0644);
          },
          K::NotFound, ENOENT},
     };
     const std::string before = inner.dump();
-    for (const auto& c : cases) {
-        Status st = c.call();
-        ASSERT_FALSE(st) << c.what;
-        EXPECT_EQ(st.error().kind, c.kind) << c.what << ": " << st.error().what;
-        EXPECT_EQ(st.error().code, c.code) << c.what;
+    for (Disk* d : {static_cast<Disk*>(&real), static_cast<Disk*>(&dry)}) {
+        const char* which = d == &real ? "real: " : "dry: ";
+        auto out = d->openFolder("/out");
+        ASSERT_TRUE(out);
+        for (const auto& c : cases) {
+            Status st = c.call(*d, **out);
+            ASSERT_FALSE(st) << which << c.what;
+            EXPECT_EQ(st.error().kind, c.kind) << which << c.what << ": " << st.error().what;
+            EXPECT_EQ(st.error().code, c.code) << which << c.what;
+        }
     }
     // What is there stays, in the dry view as on the disk.
+    const FileInfo oldInfo = inner.lstat("/out/old.txt");
     EXPECT_EQ(inner.dump(), before);
+    EXPECT_EQ(view(dry, "/out"), view(real, "/out"));
     EXPECT_EQ(dry.stat("/out/old.txt").id, oldInfo.id);
-    EXPECT_EQ(dry.list("/out/virtual").value(), std::vector<DirEntry>{});
     EXPECT_EQ(dry.filesPlaced(), 0u);
     // The right file is replaced.
-    EXPECT_TRUE(replaced("old.txt", oldInfo));
+    EXPECT_TRUE(replaced(**dry.openFolder("/out"), "old.txt", oldInfo));
     EXPECT_NE(dry.stat("/out/old.txt").id, oldInfo.id);
+    EXPECT_EQ(dry.stat("/out/old.txt").size, 0u);
 }
 
 TEST_F(DryRunOverMemory, ANewFileIsClosedOnceItIsPlaced) {
@@ -366,6 +390,46 @@ TEST_F(DryRunOverMemory, ANewFileIsClosedOnceItIsPlaced) {
     dropped->reset();
     EXPECT_EQ(dry.list("/out").value().size(), 4u);  // B, keep.txt, new, old.txt
     EXPECT_EQ(dry.filesPlaced(), 1u);
+}
+
+// A real file keeps what it has: an append to it or a new time for it is
+// checked as a real call would be, and only that.
+TEST_F(DryRunOverMemory, PathWritesToRealFilesAreCheckedAndNotRecorded) {
+    const FileInfo keep = inner.lstat("/out/keep.txt");
+    inner.addFolder("/out/real");
+    const std::string before = inner.dump();
+    EXPECT_TRUE(dry.appendToFile("/out/keep.txt", "more"));
+    EXPECT_TRUE(dry.setTimeAndMode("/out/keep.txt", {5, 0}, 0600));
+    EXPECT_TRUE(dry.rename("/out/real", "/out/moved"));  // a real folder: not followed
+    const FileInfo seen = dry.lstat("/out/keep.txt");
+    EXPECT_EQ(seen.size, keep.size);
+    EXPECT_EQ(seen.mtime, keep.mtime);
+    EXPECT_EQ(seen.mode, keep.mode);
+    EXPECT_EQ(dry.stat("/out/real").kind, FileKind::Folder);
+    EXPECT_EQ(dry.stat("/out/moved").kind, FileKind::Missing);
+    EXPECT_EQ(dry.readWholeFile("/out/keep.txt").value(), "keep");
+    EXPECT_EQ(inner.dump(), before);
+    EXPECT_EQ(inner.contents("/out/keep.txt"), "keep");
+    EXPECT_EQ(dry.bytesWritten(), 4u);
+}
+
+TEST(DryRunClock, WhatIsMadeTakesTheClocksTime) {
+    MemoryDisk inner;
+    inner.addFolder("/out");
+    FakeClock clock;
+    clock.setNow({1234, 5});
+    DryRunDisk dry(inner, &clock);
+    ASSERT_TRUE(dry.makeFolder("/out/made"));
+    auto made = dry.openFolder("/out/made");
+    ASSERT_TRUE(made);
+    auto f = (*made)->createFile(0644);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE((*f)->place("file"));
+    ASSERT_TRUE(dry.appendToFile("/out/log", "line"));
+    for (const char* path : {"/out/made", "/out/made/file", "/out/log"})
+        EXPECT_EQ(dry.stat(path).mtime, (FileTime{1234, 5})) << path;
+    // Change times move on while the clock stands still: a change is seen.
+    EXPECT_LT(dry.stat("/out/made/file").ctime, dry.stat("/out/log").ctime);
 }
 
 // The same sequence on the real disk: once for real, once dry in a copy of

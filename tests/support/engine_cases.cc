@@ -121,4 +121,61 @@ std::string Generator::input(const ReplacementTable& table) {
     return s;
 }
 
+ReplacementRows Generator::nameLikeRows(uint8_t joker, int count) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\xc3\xe9";
+    static constexpr std::string_view kTail = "aeinorst .-";
+    auto letter = [&] { return kLetters[size_t(below(int(kLetters.size())))]; };
+    ReplacementRows rows;
+    std::string shared;  // the start that a group of rows shares
+    while (int(rows.size()) < count) {
+        const int kind = below(100);
+        std::string left;
+        if (kind < 12) {
+            left = std::string(1, letter()) + text(kTail, 0, 4);  // one to five bytes
+        } else if (kind < 20 && !rows.empty()) {
+            left = rows[size_t(below(int(rows.size())))].left;  // a duplicate
+        } else if (kind < 55) {
+            // A group: the same first 3, 4 or 8 bytes (or more), each a long name.
+            if (shared.empty() || chance(25)) {
+                const int lens[] = {3, 4, 8, 9};
+                const int len = lens[below(4)];
+                shared = std::string(1, letter()) + text(kTail, len - 1, len - 1);
+            }
+            left = shared + text(kTail, 0, 8);
+        } else {
+            left = std::string(1, letter()) + text(kTail, 5, 18);
+        }
+        if (joker != 0 && chance(6)) {
+            // The text before the wildcard is what a hit must find.
+            left += char(joker);
+            left += text(kTail, 1, 2);
+        }
+        rows.push_back({left, text("xyz", 0, 3)});
+    }
+    // Now and then a group larger than any one list of the index.
+    if (chance(20)) {
+        const std::string start = std::string(1, letter()) + "aaaaaaa";
+        for (int i = 0; i < 40; ++i) rows.push_back({start + text(kTail, 0, 3), "G"});
+    }
+    return rows;
+}
+
+std::string Generator::nameLikeInput(const ReplacementRows& rows, size_t size) {
+    std::string s;
+    while (s.size() < size) {
+        const int kind = below(100);
+        if (kind < 45 && !rows.empty()) {
+            const std::string& left = rows[size_t(below(int(rows.size())))].left;
+            s += chance(25) ? left.substr(0, size_t(below(int(left.size()) + 1))) : left;
+        } else if (kind < 50) {
+            s += "\r\n";
+        } else {
+            s += text("abcdefghijklmnopqrstuvwxyz  ", 1, 8);
+        }
+        if (chance(50)) s += ' ';
+    }
+    return s;
+}
+
 }  // namespace qm::testing

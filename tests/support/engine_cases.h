@@ -50,6 +50,16 @@ class Generator {
     // Pieces of left texts with bytes between them, cut anywhere; or noise.
     std::string input(const ReplacementTable& table);
 
+    // Rows as a list of names has them, for the fingerprint filter: up to
+    // `count` rows starting with many different bytes, short ones (one to
+    // five bytes) next to long ones, groups that share their first three,
+    // four or eight bytes (some larger than any one list of the index),
+    // duplicates, and now and then a wildcard row (joker not 0).
+    ReplacementRows nameLikeRows(uint8_t joker, int count);
+    // About size bytes: the rows' texts whole and cut short, with words and
+    // line ends between them.
+    std::string nameLikeInput(const ReplacementRows& rows, size_t size);
+
     std::mt19937& rng() { return rng_; }
 
   private:

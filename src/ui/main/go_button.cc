@@ -216,6 +216,7 @@ RunRequest runRequestOf(const Session& s) {
     q.armedAt = s.main.StartTime;
     q.listFile = s.editor.SubstitutieFile;
     q.proofs = s.startUp.proofs;
+    q.shard = s.startUp.shard;
     q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
                                         : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;

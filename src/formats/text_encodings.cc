@@ -1,0 +1,69 @@
+#include "formats/text_encodings.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "formats/leak_fold.h"
+
+namespace qm {
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+std::optional<icu::UnicodeString> unicodeOf(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
+}
+
+}  // namespace
+
+std::optional<std::string> utf8ToUtf16(std::string_view utf8, bool bigEndian) {
+    const auto text = unicodeOf(utf8);
+    if (!text) return std::nullopt;
+    std::string out;
+    out.reserve(size_t(text->length()) * 2);
+    for (int32_t i = 0; i < text->length(); ++i) {
+        const char16_t u = text->charAt(i);
+        const char low = char(u & 0xFF), high = char(u >> 8);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+std::optional<std::string> utf8InWindows1252(std::string_view utf8) {
+    const auto text = unicodeOf(utf8);
+    if (!text) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open("windows-1252", &status));
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setFallback(cnv.get(), false);
+    ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out(size_t(text->length()) + 8, '\0');
+    const int32_t length = ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()),
+                                           text->getBuffer(), text->length(), &status);
+    if (U_FAILURE(status) || size_t(length) > out.size()) return std::nullopt;
+    out.resize(size_t(length));
+    return out;
+}
+
+std::optional<std::string> utf8ToNfd(std::string_view utf8) {
+    const auto text = unicodeOf(utf8);
+    if (!text) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString normal = nfd->normalize(*text, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    normal.toUTF8String(out);
+    return out;
+}
+
+}  // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 text written in the other encodings that documents come in, through
+// ICU: UTF-16 of either byte order and Windows-1252.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The UTF-16 code units of valid UTF-8 text, two bytes each, no byte-order
+// mark; nothing for text that is no valid UTF-8.
+std::optional<std::string> utf8ToUtf16(std::string_view utf8, bool bigEndian);
+
+// The text in Windows-1252; nothing when a character has no code there (or
+// the text is no valid UTF-8).
+std::optional<std::string> utf8InWindows1252(std::string_view utf8);
+
+// Unicode NFD of valid UTF-8 text; nothing for text that is no valid UTF-8.
+std::optional<std::string> utf8ToNfd(std::string_view utf8);
+
+}  // namespace qm
