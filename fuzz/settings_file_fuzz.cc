@@ -44,10 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string ended = applyInitFile(first.s, first.options);
     fuzz::require(!first.s.startUp.ReadingInitFile, "still reading after the reader returned");
-    // Only a line over 64 KB makes a readable settings file end the program.
+    // Only a line over 64 KB makes a readable settings file end the program,
+    // or, for an unattended run, a list that can't be read or holds no rows.
     if (first.s.Beeindigd) {
-        fuzz::require(ended.find(" is longer than 65536 bytes: ") != std::string::npos,
-                      "a readable settings file ended the program");
+        const bool listRefused =
+            commandLine && (ended.rfind("Substitutiebestand kan niet worden gelezen: ", 0) == 0 ||
+                            ended.find(" holds no rows: nothing was made") != std::string::npos);
+        fuzz::require(
+            listRefused || ended.find(" is longer than 65536 bytes: ") != std::string::npos,
+            "a readable settings file ended the program");
         return 0;
     }
     fuzz::require(

@@ -39,6 +39,8 @@ CliArgs parseCliArgs(const std::vector<std::string>& args) {
                 }
                 out.shard = *shard;
             }
+        } else if (a == "--rename-paths") {
+            out.renamePaths = true;
         } else if (a == "--dry-run") {
             out.proofs.dryRun = true;
         } else if (a == "--verify") {

@@ -16,6 +16,7 @@ struct CliArgs {
     ProofOptions proofs;       // what the run proves of its copy
     Shard shard;               // --shard I/N: the part of the files this run makes
     bool shardAuto = false;    // --shard auto: I and N from the scheduler's environment
+    bool renamePaths = false;  // --rename-paths: the list applied to the target's names too
     bool noArguments = false;  // nothing at all on the command line
     std::string commandLine;   // the program's own switches, joined
     std::string error;         // a bad option; the usage follows it

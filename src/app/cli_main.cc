@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     qm::TerminalView view(isatty(STDERR_FILENO) != 0, qm::stopFlag());
     qm::ProgramSession program(view, env, args.jobs, args.proofs);
     program.s.startUp.shard = args.shard;
+    program.s.startUp.renamePaths = args.renamePaths;
     qm::Session& s = program.s;
     view.attach(s);
 

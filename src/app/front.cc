@@ -23,6 +23,8 @@ std::string sharedUsage() {
            "  --verify       after the run, search the target for every listed text\n"
            "                 (exact, other case, UTF-16, Windows-1252, NFD) and missing files\n"
            "  --verify-only  make no run: check the target as it stands\n"
+           "  --rename-paths apply the list to the names of the target's folders and\n"
+           "                 files too (never in place; two names made one: the second fails)\n"
            "\n"
            "Files: Init.dat and temp.dat in the data folder, Quillmask.log in the log\n"
            "folder. Both are $QUILLMASK_DATA when that is set; for an installed program\n"

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     qm::ui::FrmQuillmask window;
     auto* options = new qm::ui::FrmOpties(&window);
     qm::ProgramSession program(window, env, args.jobs, args.proofs);
+    program.s.startUp.renamePaths = args.renamePaths;
     qm::Session& s = program.s;
     window.attach(s, options);
     options->attach(s, program.options);

@@ -115,9 +115,11 @@ class FingerprintFilter {
             const unsigned i = unsigned(__builtin_ctzll(bits));
             bits &= bits - 1;
             const uint64_t v = load64(s + i);
-            kept |= uint64_t(test(first8_, hash8(v)) | test(first4_, hash4(uint32_t(v))) |
-                             (anyThree_ && test(three_, hash3(uint32_t(v)))))
-                    << i;
+            // Bitwise on purpose: no branch per candidate.
+            const unsigned hit = unsigned(test(first8_, hash8(v))) |
+                                 unsigned(test(first4_, hash4(uint32_t(v)))) |
+                                 unsigned(anyThree_ && test(three_, hash3(uint32_t(v))));
+            kept |= uint64_t(hit) << i;
         }
         return kept;
     }

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "formats/document_error.h"
-#include "formats/xml_part.h"
+#include "formats/xml_tree.h"
 
 namespace qm {
 
@@ -68,8 +68,8 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// Part names are case-insensitive and written with a leading "/".
-bool hasPart(const ZipArchive& archive, std::string_view partName) {
+// Package part names are case-insensitive and written with a leading "/".
+bool hasMember(const ZipArchive& archive, std::string_view partName) {
     if (!partName.empty() && partName[0] == '/') partName.remove_prefix(1);
     return std::any_of(archive.members().begin(), archive.members().end(),
                        [&](const ZipMember& m) { return sameIgnoringCase(m.name, partName); });
@@ -78,7 +78,7 @@ bool hasPart(const ZipArchive& archive, std::string_view partName) {
 Result<DocumentKind> openXmlKind(const ZipArchive& archive, const ZipMember& contentTypes) {
     Result<std::string> bytes = archive.read(contentTypes, kMaxContentTypesBytes);
     if (!bytes) return bytes.error();
-    Result<XmlPart> xml = parseXmlPart(contentTypes.name, *bytes, kMaxContentTypesDepth);
+    Result<XmlTree> xml = parseXmlTree(contentTypes.name, *bytes, kMaxContentTypesDepth);
     if (!xml) return xml.error();
     for (pugi::xml_node n : xml->document->document_element().children()) {
         if (localName(n.name()) != "Override") continue;
@@ -86,7 +86,7 @@ Result<DocumentKind> openXmlKind(const ZipArchive& archive, const ZipMember& con
         for (const MainType& t : kMainTypes) {
             if (type != t.contentType) continue;
             const std::string_view part = n.attribute("PartName").value();
-            if (!hasPart(archive, part))
+            if (!hasMember(archive, part))
                 return documentError("the document's main part \"" + std::string(part) +
                                      "\" is missing");
             return t.kind;

@@ -40,7 +40,7 @@ bool isCachedText(pugi::xml_node element, const QName& q) {
     if (q.is(Ns::Sheet, "v"))
         return std::string_view(element.parent().attribute("t").value()) == "str";
     if (q.is(Ns::Chart, "v")) {
-        const std::string_view cache = localPart(element.parent().parent().name());
+        const std::string_view cache = localOf(element.parent().parent().name());
         return cache == "strCache" || cache == "lvl";
     }
     return false;
@@ -144,9 +144,9 @@ struct Collected {
     bool afterBlank = true;  // for odfText: at the start, or after a blank
 };
 
-class PartWalker {
+class TextWalker {
   public:
-    PartWalker(const TextMatcher& matcher, PartForm form) : matcher_(matcher), form_(form) {}
+    TextWalker(const TextMatcher& matcher, XmlForm form) : matcher_(matcher), form_(form) {}
 
     Status walk(pugi::xml_node element) {
         scope_.enter(element);
@@ -157,7 +157,7 @@ class PartWalker {
                 Collected c;
                 collect(element, p, c);
                 ok = apply(c);
-            } else if (form_ == PartForm::Data || isPropertyText(q) || isCachedText(element, q)) {
+            } else if (form_ == XmlForm::Data || isPropertyText(q) || isCachedText(element, q)) {
                 Collected c;
                 for (pugi::xml_node child : element.children())
                     if (isText(child)) c.text(child, {});
@@ -278,7 +278,7 @@ class PartWalker {
     }
 
     const TextMatcher& matcher_;
-    const PartForm form_;
+    const XmlForm form_;
     NamespaceScope scope_;
     uint64_t hits_ = 0;
 };
@@ -286,8 +286,8 @@ class PartWalker {
 }  // namespace
 
 Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher,
-                                   PartForm form) {
-    PartWalker walker(matcher, form);
+                                   XmlForm form) {
+    TextWalker walker(matcher, form);
     for (pugi::xml_node top : document.children())
         if (top.type() == pugi::node_element)
             if (Status ok = walker.walk(top); !ok) return ok.error();

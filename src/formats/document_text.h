@@ -33,15 +33,15 @@
 
 namespace qm {
 
-// Transforms every text of a part that parseXmlPart gave (which bounds its
+// Transforms every text of a part that parseXmlTree gave (which bounds its
 // depth); returns the number of edits made.
 // Fails only when the matcher gives edits that do not fit their text.
 // What a part is to the walk: a part of the formats above, or a data part
 // of no known form (Word's custom XML, which content controls are filled
 // from when the document opens), whose every element text is matched whole.
-enum class PartForm { Office, Data };
+enum class XmlForm { Office, Data };
 
 Result<uint64_t> transformXmlTexts(pugi::xml_document& document, const TextMatcher& matcher,
-                                   PartForm form = PartForm::Office);
+                                   XmlForm form = XmlForm::Office);
 
 }  // namespace qm

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "formats/document_error.h"
 #include "formats/document_text.h"
-#include "formats/xml_part.h"
+#include "formats/xml_tree.h"
 #include "formats/zip_archive.h"
 
 namespace qm {
@@ -21,17 +22,17 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
 
 // The parts whose texts are looked at: every XML part and relationship
 // list but the package's own directory of content types.
-bool isTextPart(const ZipMember& m) {
+bool isTextMember(const ZipMember& m) {
     return (endsWithIgnoringCase(m.name, ".xml") || endsWithIgnoringCase(m.name, ".rels")) &&
            m.name != "[Content_Types].xml";
 }
 
 // Word's custom XML data (customXml/item1.xml, not its itemProps1.xml).
-PartForm formOf(const ZipMember& m) {
+XmlForm formOf(const ZipMember& m) {
     const std::string_view name = m.name;
     return name.starts_with("customXml/item") && !name.starts_with("customXml/itemProps")
-               ? PartForm::Data
-               : PartForm::Office;
+               ? XmlForm::Data
+               : XmlForm::Office;
 }
 
 bool isOpenDocument(DocumentKind kind) {
@@ -45,7 +46,7 @@ Status checkOpenDocumentNotEncrypted(const ZipArchive& archive, const DocumentLi
     if (!m) return {};
     Result<std::string> bytes = archive.read(*m, limits.maxInflatedTotal);
     if (!bytes) return bytes.error();
-    Result<XmlPart> manifest = parseXmlPart(m->name, *bytes, limits.maxXmlDepth);
+    Result<XmlTree> manifest = parseXmlTree(m->name, *bytes, limits.maxXmlDepth);
     if (!manifest) return manifest.error();
     const pugi::xml_node encrypted = manifest->document->find_node([](pugi::xml_node n) {
         const std::string_view name = n.name();
@@ -55,10 +56,38 @@ Status checkOpenDocumentNotEncrypted(const ZipArchive& archive, const DocumentLi
     return {};
 }
 
-}  // namespace
+// Documents inside a document (a chart's workbook, an embedded slide
+// deck) are transformed too, this many levels down; deeper ones are refused,
+// which also ends a zip that holds itself.
+constexpr int kMaxNesting = 3;
 
-Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMatcher& matcher,
-                                         const DocumentLimits& limits) {
+Result<DocumentOutput> transformAt(std::string_view zipBytes, const TextMatcher& matcher,
+                                   const DocumentLimits& limits, int nesting);
+
+// The embedded document a member holds, transformed; nothing when the member
+// is no office document.
+Result<std::optional<DocumentOutput>> transformEmbedded(const ZipArchive& archive,
+                                                        const ZipMember& m,
+                                                        const TextMatcher& matcher,
+                                                        const DocumentLimits& limits, int nesting) {
+    Result<std::string> start = archive.readStart(m, 8);
+    if (!start) return start.error();
+    if (!mightBeDocument(*start)) return std::optional<DocumentOutput>();
+    Result<std::string> bytes = archive.read(m, limits.maxInflatedTotal);
+    if (!bytes) return bytes.error();
+    if (detectDocumentKind(*bytes) == DocumentKind::NotADocument)
+        return std::optional<DocumentOutput>();
+    const std::string within = "embedded document \"" + m.name + "\": ";
+    if (nesting >= kMaxNesting)
+        return documentError(within + "documents are nested more than " +
+                             std::to_string(kMaxNesting) + " deep");
+    Result<DocumentOutput> out = transformAt(*bytes, matcher, limits, nesting + 1);
+    if (!out) return documentError(within + out.error().what);
+    return std::optional<DocumentOutput>(std::move(*out));
+}
+
+Result<DocumentOutput> transformAt(std::string_view zipBytes, const TextMatcher& matcher,
+                                   const DocumentLimits& limits, int nesting) {
     if (isEncryptedOfficeFile(zipBytes))
         return documentError("the document is protected with a password");
     Result<ZipArchive> archive = ZipArchive::open(zipBytes);
@@ -78,16 +107,25 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
 
     std::vector<ZipArchive::MemberReplacement> replacements;
     for (const ZipMember& m : archive->members()) {
-        if (!isTextPart(m)) continue;
+        if (!isTextMember(m)) {
+            Result<std::optional<DocumentOutput>> inner =
+                transformEmbedded(*archive, m, matcher, limits, nesting);
+            if (!inner) return inner.error();
+            if (*inner && (*inner)->hits > 0) {
+                out.hits += (*inner)->hits;
+                replacements.push_back({&m, std::move((*inner)->bytes)});
+            }
+            continue;
+        }
         Result<std::string> bytes = archive->read(m, limits.maxInflatedTotal);
         if (!bytes) return bytes.error();
-        Result<XmlPart> part = parseXmlPart(m.name, *bytes, limits.maxXmlDepth);
+        Result<XmlTree> part = parseXmlTree(m.name, *bytes, limits.maxXmlDepth);
         if (!part) return part.error();
         Result<uint64_t> hits = transformXmlTexts(*part->document, matcher, formOf(m));
         if (!hits) return hits.error();
         if (*hits == 0) continue;
         out.hits += *hits;
-        replacements.push_back({&m, saveXmlPart(*part)});
+        replacements.push_back({&m, saveXmlTree(*part)});
     }
     if (replacements.empty()) {
         out.bytes = std::string(zipBytes);
@@ -97,6 +135,13 @@ Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMa
     if (!zipped) return zipped.error();
     out.bytes = std::move(*zipped);
     return out;
+}
+
+}  // namespace
+
+Result<DocumentOutput> transformDocument(std::string_view zipBytes, const TextMatcher& matcher,
+                                         const DocumentLimits& limits) {
+    return transformAt(zipBytes, matcher, limits, 0);
 }
 
 }  // namespace qm

@@ -36,6 +36,29 @@ std::optional<std::string> utf8ToUtf16(std::string_view utf8, bool bigEndian) {
     return out;
 }
 
+std::optional<std::string> utf16ToUtf8(std::string_view utf16, bool bigEndian) {
+    if (utf16.size() % 2 != 0) return std::nullopt;
+    icu::UnicodeString text;
+    text.getBuffer(int32_t(utf16.size() / 2));
+    text.releaseBuffer(0);
+    for (size_t i = 0; i < utf16.size(); i += 2) {
+        const auto a = uint8_t(utf16[i]), b = uint8_t(utf16[i + 1]);
+        text.append(char16_t(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    }
+    // Every surrogate in a pair, or the text is no UTF-16 to write back.
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t u = text.charAt(i);
+        if (U16_IS_LEAD(u) && i + 1 < text.length() && U16_IS_TRAIL(text.charAt(i + 1))) {
+            ++i;
+        } else if (U16_IS_SURROGATE(u)) {
+            return std::nullopt;
+        }
+    }
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 std::optional<std::string> utf8InWindows1252(std::string_view utf8) {
     const auto text = unicodeOf(utf8);
     if (!text) return std::nullopt;

@@ -11,6 +11,10 @@ namespace qm {
 // mark; nothing for text that is no valid UTF-8.
 std::optional<std::string> utf8ToUtf16(std::string_view utf8, bool bigEndian);
 
+// UTF-16 code units (two bytes each, no byte-order mark) as UTF-8; nothing
+// when they are no valid UTF-16 (an odd byte count, a lone surrogate).
+std::optional<std::string> utf16ToUtf8(std::string_view utf16, bool bigEndian);
+
 // The text in Windows-1252; nothing when a character has no code there (or
 // the text is no valid UTF-8).
 std::optional<std::string> utf8InWindows1252(std::string_view utf8);

@@ -54,7 +54,7 @@ std::pair<std::string_view, std::string_view> split(std::string_view name) {
 
 }  // namespace
 
-std::string_view localPart(std::string_view name) {
+std::string_view localOf(std::string_view name) {
     return split(name).second;
 }
 

@@ -33,7 +33,7 @@ enum class Ns : uint8_t {
 };
 
 // The local part of a name as written ("w:t" -> "t"), whatever its prefix.
-std::string_view localPart(std::string_view name);
+std::string_view localOf(std::string_view name);
 
 struct QName {
     Ns ns = Ns::None;

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <set>
 
 #include "formats/document_error.h"
@@ -160,6 +161,28 @@ Result<std::string> ZipArchive::read(const ZipMember& member, uint64_t maxBytes)
     if (got != member.size)
         return documentError("zip member " + quoted(member.name) +
                              " is damaged: it does not inflate to the size its entry gives");
+    data.resize(got);
+    return data;
+}
+
+Result<std::string> ZipArchive::readStart(const ZipMember& member, size_t bytes) const {
+    if (member.encrypted || !zip_compression_method_supported(member.method, 0))
+        return std::string();
+    zip_file_t* f = zip_fopen_index(zip_.get(), member.index, 0);
+    if (!f) return memberError(member, zip_get_error(zip_.get()));
+    std::string data(std::min<uint64_t>(bytes, member.size), '\0');
+    uint64_t got = 0;
+    while (got < data.size()) {
+        const zip_int64_t n = zip_fread(f, data.data() + got, data.size() - got);
+        if (n < 0) {
+            IoError e = memberError(member, zip_file_get_error(f));
+            zip_fclose(f);
+            return e;
+        }
+        if (n == 0) break;
+        got += uint64_t(n);
+    }
+    zip_fclose(f);
     data.resize(got);
     return data;
 }

@@ -38,6 +38,9 @@ class ZipArchive {
     // The member's inflated bytes; fails for more than maxBytes, a damaged
     // member or one this libzip cannot unpack.
     Result<std::string> read(const ZipMember& member, uint64_t maxBytes) const;
+    // Its first bytes (fewer when it is shorter), for a look at what it is;
+    // empty for a member libzip cannot unpack.
+    Result<std::string> readStart(const ZipMember& member, size_t bytes) const;
 
     struct MemberReplacement {
         const ZipMember* member = nullptr;  // one of members()

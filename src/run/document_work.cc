@@ -35,13 +35,10 @@ Result<std::string> readWhole(InputFile& in, uint64_t size) {
 }  // namespace
 
 Result<std::optional<ScanResult>> transformIfDocument(const Engine& engine, const FileWork& w,
-                                                      InputFile& in, OutputFile& out,
-                                                      ScanMonitor& monitor) {
+                                                      InputFile& in, std::string_view head,
+                                                      OutputFile& out, ScanMonitor& monitor) {
     const uint64_t size = w.read.size;
-    char head[8] = {};
-    auto got = in.readAt(0, head, sizeof head);
-    if (!got) return std::optional<ScanResult>(failed(ScanStatus::ReadFailed, got.error()));
-    if (!mightBeDocument(std::string_view(head, *got))) return std::optional<ScanResult>();
+    if (!mightBeDocument(head)) return std::optional<ScanResult>();
     if (size > kLargestDocument) return std::optional<ScanResult>();
     auto bytes = readWhole(in, size);
     if (!bytes) return std::optional<ScanResult>(failed(ScanStatus::ReadFailed, bytes.error()));

@@ -17,8 +17,9 @@ struct FileWork;
 // neither (the caller transforms its bytes). The error: a document that can't
 // be transformed as one, with the reason a user reads (read and write
 // failures are the scan's own).
+// head: the file's first bytes (eight are enough).
 Result<std::optional<ScanResult>> transformIfDocument(const Engine& engine, const FileWork& w,
-                                                      InputFile& in, OutputFile& out,
-                                                      ScanMonitor& monitor);
+                                                      InputFile& in, std::string_view head,
+                                                      OutputFile& out, ScanMonitor& monitor);
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include "platform/sha256.h"
 #include "run/document_work.h"
 #include "run/failures.h"
+#include "run/text_work.h"
 #include "run/thread_share.h"
 
 namespace qm {
@@ -144,6 +145,49 @@ Result<std::string> hashWhole(InputFile& in, uint64_t size) {
 
 }  // namespace
 
+// A marked file by what it holds: an office document inside, UTF-16 as its
+// characters, a file that is no UTF-8 with the list in Windows-1252, any
+// other as bytes. plain: the handle itself, for looking ahead without hashing;
+// source: what the scan reads. A document refused sets w.result.
+ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, InputFile& source,
+                         OutputFile& out, ScanMonitor& monitor) {
+    char headBytes[8] = {};
+    auto got = plain.readAt(0, headBytes, sizeof headBytes);
+    if (!got) {
+        ScanResult r;
+        r.status = ScanStatus::ReadFailed;
+        r.error = got.error();
+        return r;
+    }
+    const std::string_view head(headBytes, *got);
+    auto document = transformIfDocument(engine, w, plain, head, out, monitor);
+    if (!document) {
+        w.result = failureWith(document.error().what);
+        return {};
+    }
+    if (*document) return std::move(**document);
+    if (auto utf16 = transformIfUtf16(engine, w, plain, head, out, monitor)) {
+        w.encoding = encodingName(encodingByMark(head));
+        return std::move(*utf16);
+    }
+    const Engine* chosen = &engine;
+    w.encoding = encodingName(TextEncoding::Utf8);
+    if (w.windows1252 != nullptr) {
+        auto valid = holdsValidUtf8(plain, w.read.size);
+        if (!valid) {
+            ScanResult r;
+            r.status = ScanStatus::ReadFailed;
+            r.error = valid.error();
+            return r;
+        }
+        if (!*valid) {
+            chosen = w.windows1252;
+            w.encoding = encodingName(TextEncoding::Windows1252);
+        }
+    }
+    return transformBytes(*chosen, w, source, out, monitor);
+}
+
 void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     auto opened = w.sourceFolder->openFile(w.name);
     if (!opened) return fail(w, "cannot read", opened.error());
@@ -166,20 +210,10 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     }
     InputFile& source = hashedIn ? *hashedIn : *in;
 
-    std::optional<ScanResult> document;
-    if (w.kind == FileWork::Kind::Transform) {
-        // Looked at through the plain handle: a peek must not be hashed.
-        auto tried = transformIfDocument(engine, w, *in, *out, monitor);
-        if (!tried) {
-            w.result = failureWith(tried.error().what);
-            return;
-        }
-        document = std::move(*tried);
-    }
-    const ScanResult scan = document ? std::move(*document)
-                            : w.kind == FileWork::Kind::Transform
-                                ? transformBytes(engine, w, source, *out, monitor)
+    const ScanResult scan = w.kind == FileWork::Kind::Transform
+                                ? transformText(engine, w, *in, source, *out, monitor)
                                 : copyBytes(source, *out, monitor, w.read.size);
+    if (!w.result) return;  // refused before it was scanned
     switch (scan.status) {
         case ScanStatus::Completed:
             break;

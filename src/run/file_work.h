@@ -59,6 +59,9 @@ struct FileWork {
     ThreadShare* share = nullptr;
     bool onWorker = false;  // handed to a worker thread (not done on the run's own)
     bool hashing = false;   // the run report wants the SHA-256 of input and output
+    // The engine of the list written in Windows-1252, for a marked file that
+    // is no valid UTF-8; none when the list reads the same in both.
+    const Engine* windows1252 = nullptr;
 
     // What the work found.
     std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded
@@ -66,6 +69,7 @@ struct FileWork {
     uint64_t hits = 0;
     std::vector<uint64_t> rowHits;  // per row (0-based), when the engine counts them
     uint64_t bytesOut = 0;
+    const char* encoding = "";  // what a transformed file was read as: "utf-8", "utf-16le", ...
     std::string sha256In, sha256Out;  // with hashing
     // How it ended: ok, or the error with the cause a user reads in its what.
     // A stop is the kind Interrupted; either way nothing is left behind.

@@ -59,11 +59,12 @@ enum class Step { Next, StopPass };
 enum class Outcome { Done, Failed, End };
 
 // Waits for a file's work and takes its failure: a full disk or Exit ends the run.
-Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& path) {
+Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& path,
+                     const std::string& target) {
     pipe.await(w);
     if (w.stopped() || s.stopped()) return Outcome::End;  // Exit came while it ran
     if (w.succeeded()) return Outcome::Done;
-    reportFile(s, path, FileAction::Failed, w.result.error().what, w.info, &w);
+    reportFile(s, path, FileAction::Failed, w.result.error().what, w.info, &w, target);
     if (isDiskFull(w.result)) {
         endOnFullDisk(s, path, w.result.error().what);
         return Outcome::End;
@@ -78,7 +79,7 @@ bool commitSkip(Run& s, const WalkStep& step) {
     s.N_Files_Skipped.increment();
     if (s.Log_SET) gLog(s, "SKIP " + step.path);
     reportFile(s, step.path, FileAction::Skipped, notPlainReason(step.info.kind), step.info,
-               nullptr);
+               nullptr, step.target);
     showCounts(s);
     return true;
 }
@@ -91,18 +92,18 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
     if (step.admission == Admission::Declined) logDeclined(s, step.path, step.reason);
     if (step.admission != Admission::Admitted)
         reportFile(s, step.path, FileAction::Skipped, skipReasonText(step.reason), step.info,
-                   nullptr);
+                   nullptr, step.target);
     if (step.admission == Admission::Admitted) {
         if (!showFileStarting(s, step.path)) return false;
         FileWork& w = *step.work;
-        const Outcome o = awaitOutcome(s, pipe, w, step.path);
+        const Outcome o = awaitOutcome(s, pipe, w, step.path, step.target);
         if (o == Outcome::End) return false;
         if (o == Outcome::Done) {
             s.BytePos = int64_t(step.info.size);
             showFileTransformed(s, step.path, w.hits);
             const Status placed = placeAndNote(s, w, step.path, step.target);
             reportFile(s, step.path, placed ? FileAction::Transformed : FileAction::Failed,
-                       placed ? std::string() : placed.error().what, step.info, &w);
+                       placed ? std::string() : placed.error().what, step.info, &w, step.target);
         }
     }
     if (s.stopped()) return false;
@@ -113,17 +114,19 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
 
 // Any other file: copied unchanged (in place, it is already where it belongs).
 bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
-    const std::string unmarked = unmarkedReason(step.name);
+    const std::string unmarked =
+        unmarkedReason(step.targetName.empty() ? step.name : step.targetName);
     if (step.work) {
-        const Outcome o = awaitOutcome(s, pipe, *step.work, step.path);
+        const Outcome o = awaitOutcome(s, pipe, *step.work, step.path, step.target);
         if (o == Outcome::End) return false;
         if (o == Outcome::Done) {
             const Status placed = placeAndNote(s, *step.work, step.path, step.target);
             reportFile(s, step.path, placed ? FileAction::Copied : FileAction::Failed,
-                       placed ? unmarked : placed.error().what, step.info, step.work.get());
+                       placed ? unmarked : placed.error().what, step.info, step.work.get(),
+                       step.target);
         }
     } else {
-        reportFile(s, step.path, FileAction::Copied, unmarked, step.info, nullptr);
+        reportFile(s, step.path, FileAction::Copied, unmarked, step.info, nullptr, step.target);
     }
     s.N_Files_Skipped.increment();
     return true;
@@ -147,7 +150,8 @@ bool commit(Run& s, Pipeline& pipe, WalkStep& step) {
     switch (step.kind) {
         case WalkStep::Kind::Failure:
             recordFailure(s, step.path, step.cause);
-            reportFile(s, step.path, FileAction::Failed, step.cause, step.info, nullptr);
+            reportFile(s, step.path, FileAction::Failed, step.cause, step.info, nullptr,
+                       step.target);
             return true;
         case WalkStep::Kind::Skip:
             return commitSkip(s, step);
@@ -200,12 +204,36 @@ Step submit(Run& s, FolderRun& run, WalkStep step) {
 }
 
 // A failure the walk meets, made visible in walk order.
-Step reportInOrder(Run& s, FolderRun& run, std::string path, std::string cause) {
+Step reportInOrder(Run& s, FolderRun& run, std::string path, std::string cause,
+                   std::string target = {}) {
     WalkStep step;
     step.kind = WalkStep::Kind::Failure;
     step.path = std::move(path);
     step.cause = std::move(cause);
+    step.target = std::move(target);
     return submit(s, run, std::move(step));
+}
+
+// A name of the source as it is in the target: with --rename-paths the list
+// applied to it, which must give a name of its own in that folder (taken:
+// the names given there so far); else the name itself.
+// A name that can't be had is named in the report by the one it would have
+// taken where there is one (never the old one), else as nothing.
+Result<std::string> targetNameFor(Run& s, const FolderRun& run, std::set<std::string>& taken,
+                                  const std::string& name, std::string* refusedAs = nullptr) {
+    if (!s.request.renamePaths || run.inPlace) return name;
+    std::string renamed = s.engine().transform(name);
+    auto refused = [&](const char* why, const std::string& as) {
+        if (refusedAs != nullptr) *refusedAs = as;
+        return IoError{IoError::Kind::Other, 0, why};
+    };
+    if (renamed.empty()) return refused("its new name would be empty", "");
+    if (renamed.find('/') != std::string::npos || renamed.find('\0') != std::string::npos)
+        return refused("its new name would hold a / or a NUL byte", "");
+    if (renamed == "." || renamed == "..") return refused("its new name would be . or ..", "");
+    if (!taken.insert(renamed).second)
+        return refused("its new name is that of another entry of its folder", renamed);
+    return renamed;
 }
 
 // The work of a file, when it has one: transformed when admitted, copied when
@@ -224,6 +252,7 @@ std::unique_ptr<FileWork> workFor(const FolderRun& run, const WalkStep& step,
     work->targetFolder = targetDir;
     work->inPlace = run.inPlace;
     work->hashing = run.hashing;
+    work->targetName = step.targetName;
     return work;
 }
 
@@ -231,21 +260,28 @@ std::unique_ptr<FileWork> workFor(const FolderRun& run, const WalkStep& step,
 Step handleFile(Run& s, FolderRun& run, const std::string& folder,
                 const std::shared_ptr<Folder>& sourceDir, const DirEntry& entry,
                 const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
-                bool topLevel) {
+                bool topLevel, std::set<std::string>& names) {
     if (s.stopped()) return Step::StopPass;
     WalkStep step;
     step.path = joinPath(folder, entry.name, s.place.paths);
     // Another shard's file: that shard makes it, and reports it.
     if (!inShard(s.request.shard, relativeToSource(s, step.path))) return Step::Next;
+    std::string refusedAs;
+    auto targetName = targetNameFor(s, run, names, entry.name, &refusedAs);
     if (entry.kind != FileKind::File) {  // links and special files are never opened
         step.kind = WalkStep::Kind::Skip;
         step.info.kind = entry.kind;
+        step.target = joinPath(levelTarget, targetName ? *targetName : refusedAs, s.place.paths);
         return submit(s, run, std::move(step));
     }
     step.name = entry.name;
     step.topLevel = topLevel;
+    if (!targetName)
+        return reportInOrder(s, run, step.path, targetName.error().what,
+                             joinPath(levelTarget, refusedAs, s.place.paths));
+    if (*targetName != entry.name) step.targetName = *targetName;
     step.admitted = extensionAdmitted(s.request.extensions, entry.name);
-    step.target = joinPath(levelTarget, entry.name, s.place.paths);
+    step.target = joinPath(levelTarget, *targetName, s.place.paths);
     if (!topLevel) step.target = Normaliseer(s, step.target);
     step.info = sourceDir->statAt(entry.name);
     if (step.admitted) {
@@ -254,6 +290,7 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
         step.reason = d.reason;
     }
     step.work = workFor(run, step, sourceDir, targetDir);
+    if (step.work) step.work->windows1252 = s.windows1252;
     return submit(s, run, std::move(step));
 }
 
@@ -261,10 +298,10 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
 Step handleFiles(Run& s, FolderRun& run, const std::string& folder,
                  const std::shared_ptr<Folder>& sourceDir, const std::vector<DirEntry>& entries,
                  const std::string& levelTarget, const std::shared_ptr<Folder>& targetDir,
-                 bool topLevel) {
+                 bool topLevel, std::set<std::string>& names) {
     for (const DirEntry& e : entries) {
         if (e.kind == FileKind::Folder) continue;
-        if (handleFile(s, run, folder, sourceDir, e, levelTarget, targetDir, topLevel) ==
+        if (handleFile(s, run, folder, sourceDir, e, levelTarget, targetDir, topLevel, names) ==
             Step::StopPass)
             return Step::StopPass;
     }
@@ -309,6 +346,7 @@ struct Level {
     const std::shared_ptr<Folder>& targetDir;
     std::vector<FileId>& ancestors;
     bool targetWordy = false;
+    std::set<std::string>& names;  // given in the target folder so far
 };
 
 void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<DirEntry>& entries);
@@ -365,7 +403,8 @@ void ScanTopFolder(Run& s, FolderRun& run, const std::string& source, const std:
         }
         run.sourceListing = std::move(*listed);
     }
-    handleFiles(s, run, source, run.sourceRoot, *run.sourceListing, target, run.targetRoot, true);
+    handleFiles(s, run, source, run.sourceRoot, *run.sourceListing, target, run.targetRoot, true,
+                run.rootNames);
 }
 
 FolderRun::~FolderRun() {
@@ -389,7 +428,8 @@ void ScanSubFolders(Run& s, FolderRun& run, const std::string& source, const std
     }
     std::vector<FileId> ancestors{run.sourceId};
     walkLevel(s, run,
-              Level{src, tgt, run.sourceRoot, run.targetRoot, ancestors, holdsSystemWord(tgt)},
+              Level{src, tgt, run.sourceRoot, run.targetRoot, ancestors, holdsSystemWord(tgt),
+                    run.rootNames},
               *run.sourceListing);
 }
 
@@ -420,10 +460,11 @@ Subfolder failedAt(std::string path, std::string cause) {
 // Makes the mirror of subfolder name (before the skip test: a skipped folder
 // still gets one), opens both, and lists the source's.
 Subfolder openSubfolder(FolderRun& run, const Level& level, const std::string& name,
-                        const std::string& xPath, const std::string& xTarget) {
+                        const std::string& targetName, const std::string& xPath,
+                        const std::string& xTarget) {
     Subfolder sub;
     std::string cause;
-    auto mirror = prepareTargetFolder(*level.targetDir, name, cause);
+    auto mirror = prepareTargetFolder(*level.targetDir, targetName, cause);
     if (!mirror) return failedAt(xTarget, cause);
     sub.target = std::move(*mirror);
 
@@ -455,23 +496,33 @@ void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<Dir
         s.view().yield();
         if (s.stopped()) return;
         const std::string xPath = joinPath(level.source, x.name, s.place.paths);
-        const std::string xTarget = Normaliseer(s, joinPath(level.target, x.name, s.place.paths));
-        if (xTarget.empty()) return;
-        Subfolder sub = openSubfolder(run, level, x.name, xPath, xTarget);
-        if (sub.skip) continue;
-        if (!sub.cause.empty()) {
-            if (reportInOrder(s, run, sub.failed, sub.cause) == Step::StopPass) return;
+        std::string refusedAs;
+        auto targetName = targetNameFor(s, run, level.names, x.name, &refusedAs);
+        if (!targetName) {
+            if (reportInOrder(s, run, xPath, targetName.error().what,
+                              joinPath(level.target, refusedAs, s.place.paths)) == Step::StopPass)
+                return;
             continue;
         }
-        if (handleFiles(s, run, xPath, sub.source, sub.entries, xTarget, sub.target, false) ==
-            Step::StopPass)
+        const std::string xTarget =
+            Normaliseer(s, joinPath(level.target, *targetName, s.place.paths));
+        if (xTarget.empty()) return;
+        Subfolder sub = openSubfolder(run, level, x.name, *targetName, xPath, xTarget);
+        if (sub.skip) continue;
+        if (!sub.cause.empty()) {
+            if (reportInOrder(s, run, sub.failed, sub.cause, xTarget) == Step::StopPass) return;
+            continue;
+        }
+        std::set<std::string> names;  // given in the new level's target folder
+        if (handleFiles(s, run, xPath, sub.source, sub.entries, xTarget, sub.target, false,
+                        names) == Step::StopPass)
             return;
         level.ancestors.push_back(sub.id);
         const std::string below = CollapseBackslashes(xPath, s.place.paths);
         const std::string belowTarget = CollapseBackslashes(xTarget, s.place.paths);
         walkLevel(s, run,
                   Level{below, belowTarget, sub.source, sub.target, level.ancestors,
-                        holdsSystemWord(belowTarget)},
+                        holdsSystemWord(belowTarget), names},
                   sub.entries);
         level.ancestors.pop_back();
         if (s.stopped()) return;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,13 @@ class Pipeline;
 struct WalkStep {
     enum class Kind { Failure, Skip, File };
     Kind kind = Kind::File;
-    std::string path;       // the source file, or what failed
-    std::string cause;      // for a Failure
-    std::string name;       // the entry, for a File
-    std::string target;     // the target file, for a File
-    FileInfo info;          // as the walk saw it
-    bool admitted = false;  // its extension key is marked
+    std::string path;        // the source file, or what failed
+    std::string cause;       // for a Failure
+    std::string name;        // the entry, for a File
+    std::string targetName;  // its name in the target when renamed; empty: the same
+    std::string target;      // the target file, for a File; the failed target, for a Failure
+    FileInfo info;           // as the walk saw it
+    bool admitted = false;   // its extension key is marked
     bool topLevel = false;
     Admission admission = Admission::Declined;
     SkipReason reason = SkipReason::None;  // the rule that left it out
@@ -52,6 +54,7 @@ struct FolderRun {
     bool hashing = false;  // a run report wants each file's SHA-256
     std::optional<std::vector<DirEntry>> sourceListing = {};  // listed once for both passes
     std::deque<WalkStep> pending = {};
+    std::set<std::string> rootNames = {};  // names given in the target root (--rename-paths)
 };
 
 // A file is admitted when "." + GetExtensie(name) equals a marked entry.

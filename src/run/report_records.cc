@@ -108,6 +108,7 @@ std::string fileLine(const FileRecord& r) {
     j["rows"] = std::move(rows);
     if (!r.sha256In.empty()) j["sha256_in"] = r.sha256In;
     if (!r.sha256Out.empty()) j["sha256_out"] = r.sha256Out;
+    if (!r.encoding.empty()) j["encoding"] = r.encoding;
     return line(j);
 }
 

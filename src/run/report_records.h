@@ -60,6 +60,7 @@ struct FileRecord {
     RowHits rows;           // in rising row order, rows that hit only ("rows" is {} when none)
     std::string sha256In;   // lower-case hex; empty: left out
     std::string sha256Out;  // lower-case hex; empty: left out
+    std::string encoding;   // what a transformed text was read as; empty: left out
 };
 std::string fileLine(const FileRecord& r);
 

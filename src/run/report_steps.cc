@@ -29,14 +29,31 @@ std::string notPlainReason(FileKind kind) {
     return kind == FileKind::Symlink ? "a link" : "a special file";
 }
 
+namespace {
+
+// The path the report and the leak check name a file by.
+std::string reportedPath(const Run& r, const std::string& path, const std::string& targetPath) {
+    if (!r.request.renamePaths || targetPath.empty()) return relativeToSource(r, path);
+    const std::string& root = r.request.target;
+    const char sep = r.place.paths.separator;
+    if (targetPath.size() > root.size() && targetPath.compare(0, root.size(), root) == 0) {
+        if (!root.empty() && root.back() == sep) return targetPath.substr(root.size());
+        if (targetPath[root.size()] == sep) return targetPath.substr(root.size() + 1);
+    }
+    return targetPath;
+}
+
+}  // namespace
+
 void reportFile(Run& r, const std::string& path, FileAction action, const std::string& reason,
-                const FileInfo& info, const FileWork* work) {
+                const FileInfo& info, const FileWork* work, const std::string& targetPath) {
     const bool toMake = action == FileAction::Transformed || action == FileAction::Copied ||
                         action == FileAction::Failed;
-    if (r.request.proofs.verify && toMake) r.expectedInTarget.insert(relativeToSource(r, path));
+    const std::string named = reportedPath(r, path, targetPath);
+    if (r.request.proofs.verify && toMake) r.expectedInTarget.insert(named);
     if (r.report == nullptr) return;
     FileRecord f;
-    f.path = relativeToSource(r, path);
+    f.path = named;
     f.action = action;
     f.reason = reason;
     f.bytesIn = work != nullptr ? work->read.size : info.size;
@@ -46,6 +63,7 @@ void reportFile(Run& r, const std::string& path, FileAction action, const std::s
         f.rows = rowHitsOf(work->rowHits);
         f.sha256In = work->sha256In;
         f.sha256Out = work->sha256Out;
+        if (action == FileAction::Transformed) f.encoding = work->encoding;
     } else if (action == FileAction::Copied) {
         f.bytesOut = f.bytesIn;  // in place: the file stays as it is
     }

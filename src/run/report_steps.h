@@ -30,8 +30,10 @@ Status finishRunReport(RunReport& report, const Run& r, RunOutcome outcome, doub
 // the file's finished work, if it had one. In a dry run a transformed or
 // copied file is written as not_written. With a leak check to come, a file to
 // be made is noted in the run's expectedInTarget, also without a report.
+// targetPath: where the file goes; with --rename-paths the report names it by
+// that path relative to the target (its new name only).
 void reportFile(Run& r, const std::string& path, FileAction action, const std::string& reason,
-                const FileInfo& info, const FileWork* work);
+                const FileInfo& info, const FileWork* work, const std::string& targetPath = {});
 
 // A path of the source relative to the source's root, as the report names it.
 std::string relativeToSource(const Run& r, const std::string& path);

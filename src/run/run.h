@@ -61,6 +61,9 @@ struct RunRequest {
     std::string initFile;     // for the log's summary
     ProofOptions proofs;
     Shard shard;  // the part of the files this run makes (--shard I/N)
+    // --rename-paths: the list applied to each folder and file name below the
+    // target root too (not in place).
+    bool renamePaths = false;
 };
 
 // Where the program keeps its files, and how it names paths.
@@ -95,6 +98,9 @@ struct Run {
     // The run report, when one is asked for: given by the caller, which
     // opens and finishes it.
     RunReport* report = nullptr;
+    // The engine of the list written in Windows-1252, for marked files that
+    // are no valid UTF-8; none when the list reads the same in both.
+    const Engine* windows1252 = nullptr;
 
     // The one stop of a run: Exit, a stop signal, or a condition that ends the
     // program (a full disk, "Errors occurred."). Checked between steps; the

@@ -125,6 +125,7 @@ ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileNam
     work->inPlace = inPlace;
     work->threads = s.request.threads;
     work->hashing = s.report != nullptr;
+    work->windows1252 = s.windows1252;
     FileMonitor monitor(s);
     performWork(engine, *work, monitor);
     if (!work->succeeded()) return ended(work->result.error());

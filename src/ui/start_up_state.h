@@ -16,8 +16,9 @@ struct StartUpState {
     int16_t StartDelay = 0;
     std::string gLocalAppData;
     std::string gCommonFilesLocation;
-    ProofOptions proofs;  // --report, --dry-run, --verify, --verify-only
-    Shard shard;          // --shard I/N
+    ProofOptions proofs;       // --report, --dry-run, --verify, --verify-only
+    Shard shard;               // --shard I/N
+    bool renamePaths = false;  // --rename-paths
 };
 
 }  // namespace qm

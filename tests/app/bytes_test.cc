@@ -75,13 +75,18 @@ TEST_F(BytesTest, PathsThatAreNoUtf8ReachTheDiskUnchanged) {
 TEST_F(BytesTest, ListRowsKeepTheirBytes) {
     // A name in Latin-1 and the same name in UTF-8 are different bytes.
     writeFile(tmp / "src/a.txt", "Jos\xe9 en Jos\xc3\xa9 en Jos\xff");
+    writeFile(tmp / "src/utf8.txt", "Jos\xc3\xa9 en Jos");
     writeFile(tmp / "src/b.bin", "Jos\xe9");
     const std::string list = "Jos\xe9|A\r\nJos\xc3\xa9|B\xfe\r\nJos|C\x80||\r\n";
     writeFile(tmp / "list.txt", list);
     writeFile(tmp / "run.dat", settingsText(tmp / "src", tmp / "out", tmp / "list.txt"));
     const CliRun r = cli(tmp / "run.dat");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(tmp / "out/a.txt"), "A en B\xfe en C\x80\xff");
+    // A file valid in UTF-8 is matched byte for byte.
+    EXPECT_EQ(readFile(tmp / "out/utf8.txt"), "B\xfe en C\x80");
+    // One that is not is matched with the list in Windows-1252, where the
+    // second row reads as the first: rows that are no UTF-8 keep their bytes.
+    EXPECT_EQ(readFile(tmp / "out/a.txt"), "A en C\x80\xc3\xa9 en C\x80\xff");
     EXPECT_EQ(readFile(tmp / "out/b.bin"), "Jos\xe9");
     EXPECT_EQ(readFile(tmp / "list.txt"), list);
 }

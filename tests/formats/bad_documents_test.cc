@@ -156,7 +156,7 @@ const BadCase kBadCases[] = {
      "part \"word/document.xml\" is not well-formed XML: Start-end tags mismatch at byte 22"},
     {"NestedTooDeep", [] { return withDocumentXml(deepXml(300)); },
      "part \"word/document.xml\" nests its elements more than 256 deep"},
-    {"MainPartMissing",
+    {"MainMemberMissing",
      [] {
          std::vector<ZipEntry> entries = testing::docxEntries("", "John");
          entries.erase(entries.begin() + 2);

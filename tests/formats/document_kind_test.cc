@@ -37,8 +37,8 @@ std::vector<KindCase> kindCases() {
     epub[0].bytes = "application/epub+zip";
     std::vector<ZipEntry> noContent = testing::odtEntries("", "A");
     noContent.erase(noContent.begin() + 1);
-    std::vector<ZipEntry> noMainPart = docx;
-    noMainPart.erase(noMainPart.begin() + 2);
+    std::vector<ZipEntry> noMainMember = docx;
+    noMainMember.erase(noMainMember.begin() + 2);
     std::vector<ZipEntry> badTypes = docx;
     badTypes[0].bytes = "<Types><Override";
     const std::string whole = makeZip(docx);
@@ -70,7 +70,7 @@ std::vector<KindCase> kindCases() {
         {"CutShortDocx", whole.substr(0, whole.size() - 30), DocumentKind::Unreadable},
         {"CutShortOdt", makeZip(testing::odtEntries("", "A")).substr(0, 100),
          DocumentKind::Unreadable},
-        {"MainPartMissing", makeZip(noMainPart), DocumentKind::Unreadable},
+        {"MainMemberMissing", makeZip(noMainMember), DocumentKind::Unreadable},
         {"ContentTypesNotXml", makeZip(badTypes), DocumentKind::Unreadable},
         {"OdfWithoutContent", makeZip(noContent), DocumentKind::Unreadable},
         {"PasswordProtected",

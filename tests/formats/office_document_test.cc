@@ -55,7 +55,7 @@ const char* kSplitName =
     "<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>ith</w:t></w:r>"
     "<w:r><w:t>, today.</w:t></w:r></w:p>";
 
-std::string wordPart(const char* root, const std::string& inner) {
+std::string wordXml(const char* root, const std::string& inner) {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:") + root + " xmlns:w=\"" +
            testing::kWordNs + "\">" + inner + "</w:" + root + ">";
 }
@@ -70,15 +70,15 @@ std::vector<ZipEntry> fullDocx() {
             "Smith\"><w:r><w:t>Added</w:t></w:r></w:ins></w:p>",
         "John Smith",
         {{"word/header1.xml",
-          wordPart("hdr", "<w:p><w:r><w:t>John Smith's letter</w:t></w:r></w:p>")},
+          wordXml("hdr", "<w:p><w:r><w:t>John Smith's letter</w:t></w:r></w:p>")},
          {"word/footnotes.xml",
-          wordPart("footnotes",
-                   "<w:footnote w:id=\"1\"><w:p><w:r><w:t>See Jo</w:t></w:r><w:r>"
-                   "<w:t>hn Smith.</w:t></w:r></w:p></w:footnote>")},
+          wordXml("footnotes",
+                  "<w:footnote w:id=\"1\"><w:p><w:r><w:t>See Jo</w:t></w:r><w:r>"
+                  "<w:t>hn Smith.</w:t></w:r></w:p></w:footnote>")},
          {"word/comments.xml",
-          wordPart("comments",
-                   "<w:comment w:id=\"0\" w:author=\"John Smith\" w:initials=\"JS\">"
-                   "<w:p><w:r><w:t>Ask John</w:t></w:r></w:p></w:comment>")},
+          wordXml("comments",
+                  "<w:comment w:id=\"0\" w:author=\"John Smith\" w:initials=\"JS\">"
+                  "<w:p><w:r><w:t>Ask John</w:t></w:r></w:p></w:comment>")},
          {"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'x')}});
 }
 
@@ -120,7 +120,7 @@ TEST(OfficeDocument, DocxEscapesBlanksTabsAndTrackedChanges) {
     EXPECT_EQ(doc.text("//w:ins/@w:author"), "Anna Jansen");
 }
 
-TEST(OfficeDocument, DocxPartsUsersForget) {
+TEST(OfficeDocument, DocxPlacesUsersForget) {
     const DocumentOutput out = transformed(fullDocx());
     EXPECT_EQ(Parsed(out.bytes, "word/header1.xml").text("//w:t"), "Anna Jansen's letter");
     EXPECT_EQ(Parsed(out.bytes, "word/footnotes.xml").texts("//w:t"), "See Anna Jansen|.");
@@ -137,7 +137,7 @@ TEST(OfficeDocument, DocxPartsUsersForget) {
     EXPECT_EQ(out.hits, 13u);
 }
 
-TEST(OfficeDocument, AChangedPartKeepsItsMarkupButTheText) {
+TEST(OfficeDocument, AChangedMemberKeepsItsMarkupButTheText) {
     // Declaration, processing instruction, comment, CDATA, blanks between
     // elements, empty elements and attributes in their order and quotes.
     const std::string before =
@@ -337,6 +337,39 @@ TEST(OfficeDocument, CustomXmlDataAndPivotCaches) {
     EXPECT_EQ(Parsed(out.bytes, "xl/pivotCache/pivotCacheDefinition1.xml").text("//s/@v"),
               "Anna Jansen");
     EXPECT_EQ(out.hits, 3u);
+}
+
+TEST(OfficeDocument, EmbeddedDocumentsAreTransformedToo) {
+    const std::string workbook =
+        testing::makeZip(testing::xlsxEntries({"<si><t>John Smith</t></si>"}));
+    const std::string plainZip = testing::makeZip({{"notes.txt", "John Smith"}});
+    const DocumentOutput out = transformed(
+        testing::docxEntries("", "A",
+                             {{"word/embeddings/Microsoft_Excel_Worksheet.xlsx", workbook, true},
+                              {"word/embeddings/archive.zip", plainZip}}));
+    EXPECT_EQ(out.hits, 1u);  // the workbook's string
+    const auto members = testing::unzip(out.bytes);
+    const auto inner = std::find_if(members.begin(), members.end(), [](const auto& m) {
+        return m.name == "word/embeddings/Microsoft_Excel_Worksheet.xlsx";
+    });
+    ASSERT_NE(inner, members.end());
+    EXPECT_EQ(inner->method, ZIP_CM_STORE);
+    EXPECT_EQ(Parsed(inner->bytes, "xl/sharedStrings.xml").text("//si/t"), "Anna Jansen");
+    EXPECT_EQ(testing::memberOf(out.bytes, "word/embeddings/archive.zip"), plainZip);
+}
+
+TEST(OfficeDocument, DocumentsNestedTooDeepAreRefused) {
+    std::string doc = testing::makeZip(testing::docxEntries("", "John"));
+    for (int level = 0; level < 4; ++level)
+        doc =
+            testing::makeZip(testing::docxEntries("", "A", {{"word/embeddings/inner.docx", doc}}));
+    const Result<DocumentOutput> out = transformDocument(doc, testing::replacing(kRows));
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().what,
+              "embedded document \"word/embeddings/inner.docx\": embedded document "
+              "\"word/embeddings/inner.docx\": embedded document \"word/embeddings/inner.docx\": "
+              "embedded document \"word/embeddings/inner.docx\": documents are nested more than 3 "
+              "deep");
 }
 
 TEST(OfficeDocument, PptxParagraph) {

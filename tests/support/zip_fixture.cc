@@ -40,10 +40,10 @@ std::string coreProperties(const std::string& creator) {
         "</cp:lastModifiedBy></cp:coreProperties>");
 }
 
-std::string packageRels(const std::string& mainPart) {
+std::string packageRels(const std::string& mainMember) {
     return xml(std::string("<Relationships xmlns=\"") + kRelNs +
                "\"><Relationship Id=\"rId1\" Type=\"" + kOfficeRel + "/officeDocument\" Target=\"" +
-               mainPart +
+               mainMember +
                "\"/><Relationship Id=\"rId2\" "
                "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
                "core-properties\" Target=\"docProps/core.xml\"/></Relationships>");

@@ -1,6 +1,7 @@
 #include "ui/main/go_button.h"
 
 #include "core/engine.h"
+#include "formats/encoded_table.h"
 #include "platform/clock.h"
 #include "platform/disk.h"
 #include "run/captions.h"
@@ -217,6 +218,7 @@ RunRequest runRequestOf(const Session& s) {
     q.listFile = s.editor.SubstitutieFile;
     q.proofs = s.startUp.proofs;
     q.shard = s.startUp.shard;
+    q.renamePaths = s.startUp.renamePaths;
     q.initFile = s.startUp.InitFile_SET ? s.startUp.gInitFile
                                         : joinPath(s.io.dataFolder, "Init.dat", s.io.paths);
     return q;
@@ -224,11 +226,22 @@ RunRequest runRequestOf(const Session& s) {
 
 Run& newRun(Session& s) {
     s.engine = Engine::compile(s.editor.table, s.lists.gJoker);
+    // Files that are no UTF-8 are matched with the list in Windows-1252.
+    ReplacementRows applied;
+    for (int32_t i = 0; i < s.editor.table.N_Replacements; ++i)
+        applied.push_back(
+            {s.editor.table.LeftText[size_t(i)], s.editor.table.RightText[size_t(i)]});
+    s.windows1252Engine =
+        differsInWindows1252(applied)
+            ? Engine::compile(encodedTable(applied, s.lists.gJoker, TextEncoding::Windows1252),
+                              s.lists.gJoker)
+            : nullptr;
     RunPlace place{s.io.dataFolder, s.io.programName, s.io.paths, s.io.logFolder};
     auto run = std::make_unique<Run>(runRequestOf(s), std::move(place), s.disk(), s.clock(),
                                      *s.engine, s.view());
     run->ProgressBar1 = s.main.ProgressBar1;
     if (s.run) run->Progress_Exponent = s.run->Progress_Exponent;
+    run->windows1252 = s.windows1252Engine.get();
     if (s.Beeindigd) run->stop();
     s.run = std::move(run);
     return *s.run;

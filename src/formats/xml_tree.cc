@@ -1,4 +1,4 @@
-#include "formats/xml_part.h"
+#include "formats/xml_tree.h"
 
 #include "formats/document_error.h"
 
@@ -34,9 +34,9 @@ uint32_t depthOf(const pugi::xml_document& doc) {
 
 }  // namespace
 
-Result<XmlPart> parseXmlPart(std::string_view partName, std::string_view bytes, uint32_t maxDepth) {
+Result<XmlTree> parseXmlTree(std::string_view partName, std::string_view bytes, uint32_t maxDepth) {
     const std::string name = "part \"" + std::string(partName) + "\"";
-    XmlPart part;
+    XmlTree part;
     part.document = std::make_unique<pugi::xml_document>();
     part.byteOrderMark = bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
                          bytes.substr(0, 2) == "\xFE\xFF";
@@ -58,7 +58,7 @@ Result<XmlPart> parseXmlPart(std::string_view partName, std::string_view bytes, 
     return part;
 }
 
-std::string saveXmlPart(const XmlPart& part) {
+std::string saveXmlTree(const XmlTree& part) {
     struct Writer : pugi::xml_writer {
         std::string out;
         void write(const void* data, size_t size) override {

@@ -13,7 +13,7 @@
 
 namespace qm {
 
-struct XmlPart {
+struct XmlTree {
     std::unique_ptr<pugi::xml_document> document;
     pugi::xml_encoding encoding = pugi::encoding_utf8;
     bool byteOrderMark = false;
@@ -21,9 +21,9 @@ struct XmlPart {
 
 // partName is for the messages. Fails for XML that is not well-formed, a
 // DOCTYPE, or elements nested deeper than maxDepth.
-Result<XmlPart> parseXmlPart(std::string_view partName, std::string_view bytes, uint32_t maxDepth);
+Result<XmlTree> parseXmlTree(std::string_view partName, std::string_view bytes, uint32_t maxDepth);
 
 // The part's bytes, in the encoding it came in.
-std::string saveXmlPart(const XmlPart& part);
+std::string saveXmlTree(const XmlTree& part);
 
 }  // namespace qm

@@ -1,0 +1,91 @@
+#include "run/text_work.h"
+
+#include <algorithm>
+
+#include "formats/leak_fold.h"
+#include "formats/text_encodings.h"
+#include "run/file_work.h"
+
+namespace qm {
+namespace {
+
+// A UTF-16 text is read whole; a larger one is scanned as bytes.
+constexpr uint64_t kLargestUtf16 = uint64_t(256) << 20;
+constexpr size_t kBlock = size_t(1) << 20;
+
+ScanResult failedWith(ScanStatus status, IoError error) {
+    ScanResult r;
+    r.status = status;
+    r.error = std::move(error);
+    return r;
+}
+
+}  // namespace
+
+std::optional<ScanResult> transformIfUtf16(const Engine& engine, const FileWork& w, InputFile& in,
+                                           std::string_view head, OutputFile& out,
+                                           ScanMonitor& monitor) {
+    const TextEncoding encoding = encodingByMark(head);
+    if (encoding == TextEncoding::Utf8 || w.read.size > kLargestUtf16) return std::nullopt;
+    const bool bigEndian = encoding == TextEncoding::Utf16be;
+    std::string bytes(size_t(w.read.size), '\0');
+    for (uint64_t at = 0; at < w.read.size;) {
+        auto n =
+            in.readAt(at, bytes.data() + at, size_t(std::min<uint64_t>(w.read.size - at, kBlock)));
+        if (!n) return failedWith(ScanStatus::ReadFailed, n.error());
+        if (*n == 0) return failedWith(ScanStatus::ReadFailed, changedError());
+        at += *n;
+    }
+    const auto text = utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian);
+    if (!text) return std::nullopt;  // no UTF-16 to write back: its bytes, as always
+    ScanResult r;
+    const std::string transformed = engine.transform(*text, &r.hits, &r.rowHits);
+    auto back = utf8ToUtf16(transformed, bigEndian);
+    if (!back) return std::nullopt;  // a right text that is no UTF-8: its bytes, as always
+    const std::string output = bytes.substr(0, 2) + *back;
+    r.bytesRead = w.read.size;
+    for (size_t at = 0; at < output.size(); at += kBlock) {
+        const size_t n = std::min(kBlock, output.size() - at);
+        if (Status st = out.write(output.data() + at, n); !st)
+            return failedWith(ScanStatus::WriteFailed, st.error());
+        r.bytesWritten += n;
+        if (monitor.check(r.bytesRead, r.hits)) {
+            r.status = ScanStatus::Stopped;
+            break;
+        }
+    }
+    return r;
+}
+
+Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
+    // Read in blocks that end on whole characters: a sequence cut by a block's
+    // end is carried into the next.
+    std::string buf;
+    std::string carry;
+    for (uint64_t at = 0; at < size;) {
+        buf.resize(size_t(std::min<uint64_t>(size - at, kBlock)));
+        auto n = in.readAt(at, buf.data(), buf.size());
+        if (!n) return n.error();
+        if (*n == 0) return changedError();
+        buf.resize(*n);
+        at += *n;
+        std::string piece = carry + buf;
+        // Keep up to three bytes of an unfinished sequence for the next block.
+        size_t keep = 0;
+        for (size_t back = 1; back <= std::min<size_t>(3, piece.size()); ++back) {
+            const auto c = uint8_t(piece[piece.size() - back]);
+            if ((c & 0xC0) != 0x80) {
+                const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (need > back) keep = back;
+                break;
+            }
+        }
+        if (at >= size) keep = 0;  // at the end nothing may be left unfinished
+        carry = piece.substr(piece.size() - keep);
+        piece.resize(piece.size() - keep);
+        if (!isValidUtf8(piece)) return false;
+    }
+    return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,50 @@
+// Marked text in other encodings: UTF-16 with its byte-order mark is matched
+// by its characters and written back in its own byte order; a file that is
+// no UTF-8 is matched with the list in Windows-1252; UTF-8 as always.
+#include "run_fixture.h"
+#include "ui/main/go_button.h"
+
+namespace qm::testing {
+namespace {
+
+std::string utf16(const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+}
+
+class EncodingsRunTest : public RunFixture {
+  protected:
+    EncodingsRunTest() {
+        useRows({{"Jan de Vries", "Person A"}, {"Zoë", "Zoé"}, {"[CRLF]Piet", "[CRLF]P"}});
+        mark({".txt"});
+    }
+};
+
+TEST_F(EncodingsRunTest, EachFileIsMatchedInItsOwnEncoding) {
+    for (const bool be : {false, true}) {
+        const std::string name = be ? "/src/be.txt" : "/src/le.txt";
+        disk.addFile(name, utf16("Jan de Vries\r\nPiet", be));
+    }
+    disk.addFile("/src/ansi.txt", "Zo\xEB en Jan de Vries en \xFF");
+    disk.addFile("/src/utf8.txt", "Zo\xC3\xAB");
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.contents("/out/le.txt"), utf16("Person A\r\nP", false));
+    EXPECT_EQ(disk.contents("/out/be.txt"), utf16("Person A\r\nP", true));
+    EXPECT_EQ(disk.contents("/out/ansi.txt"), "Zo\xE9 en Person A en \xFF");
+    EXPECT_EQ(disk.contents("/out/utf8.txt"), "Zo\xC3\xA9");
+    EXPECT_EQ(s.run->N_Hits.value(), 7);
+}
+
+TEST_F(EncodingsRunTest, UnevenUtf16IsScannedAsBytes) {
+    disk.addFile("/src/odd.txt",
+                 "\xFF\xFE"
+                 "Jan de Vries!");  // an odd count: no UTF-16
+    ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
+    EXPECT_EQ(disk.contents("/out/odd.txt"),
+              "\xFF\xFE"
+              "Person A!");
+}
+
+}  // namespace
+}  // namespace qm::testing
