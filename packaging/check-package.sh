@@ -71,7 +71,7 @@ complete_line() {
         "$root/usr/share/bash-completion/completions/quillmask-cli" quillmask-cli "$@")
 }
 words=$(complete_line --)
-[ "$words" = "--jobs --report --dry-run --verify --verify-only --help --version" ] ||
+[ "$words" = "--jobs --report --dry-run --verify --verify-only --rename-paths --help --version" ] ||
     fail "completion of '--' gives '$words'"
 for option in -if --report; do
     words=$(complete_line -dy 0 "$option" exa)
