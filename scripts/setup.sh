@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev xvfb xauth clang-14 libclang-rt-14-dev
           libssl-dev nlohmann-json3-dev libicu-dev libzip-dev libpugixml-dev pkg-config)
+packages+=(dpkg-dev file lintian desktop-file-utils appstream)  # the Debian package and its checks
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

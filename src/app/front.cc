@@ -20,7 +20,8 @@ std::string sharedUsage(Program program) {
               "  --shard auto   the part from a Slurm array job (SLURM_ARRAY_TASK_ID) or a\n"
               "                 Kubernetes Indexed Job (JOB_COMPLETION_INDEX, QUILLMASK_SHARDS)\n"
             : "";
-    return "  -if FILE       the settings file (looked for in the data folder first)\n"
+    return "  -if FILE       the settings file (looked for in the data folder first);\n"
+           "                 relative paths in it are taken from its own folder\n"
            "  -dy MS         wait MS milliseconds before the run\n"
            "  --jobs N       worker threads (default: the machine's cores)\n"
            "  --report FILE  write a run report (JSON Lines: every file, every row, the\n"
@@ -32,6 +33,11 @@ std::string sharedUsage(Program program) {
            "  --rename-paths apply the list to the names of the target's folders and\n"
            "                 files too (never in place; two names made one: the second fails)\n" +
            shards +
+           "\n"
+           "Files: Init.dat and temp.dat in the data folder, Quillmask.log in the log\n"
+           "folder. Both are $QUILLMASK_DATA when that is set; for an installed program\n"
+           "$XDG_CONFIG_HOME/Quillmask (~/.config/Quillmask) and $XDG_STATE_HOME/Quillmask\n"
+           "(~/.local/state/Quillmask); otherwise the program's own folder.\n"
            "\n"
            "Exit status: 0 done; 1 done, but some files failed; 2 bad command line, a\n"
            "settings or list file missing, not readable or holding no rows, or a report\n"
@@ -66,7 +72,9 @@ std::string usage(Program program) {
            "\n"
            "With -if the program makes the run the settings file describes, with its\n"
            "window shown and without asking anything, and ends. quillmask-cli makes the\n"
-           "same run without a display.\n"
+           "same run without a display. Without a display ($DISPLAY, $WAYLAND_DISPLAY,\n"
+           "$QT_QPA_PLATFORM or -platform) a run with -if uses Qt's offscreen platform;\n"
+           "without -if the program ends with status 2.\n"
            "\n" +
            sharedUsage(program);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/cli_args.h"
+#include "app/display_check.h"
 #include "app/front.h"
 #include "app/program_session.h"
 #include "app/start_up.h"
@@ -51,11 +52,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A scheduled run has no display: it runs on the offscreen platform rather
-    // than failing to start.
-    const bool haveDisplay = std::getenv("DISPLAY") != nullptr ||
-                             std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                             std::getenv("QT_QPA_PLATFORM") != nullptr;
-    if (!haveDisplay && namesInitFile(argc, argv)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // than failing to start. Without a run to make there is nothing to show.
+    if (!qm::hasDisplay(qm::processEnvironment(),
+                        std::vector<std::string>(argv + 1, argv + argc))) {
+        if (!namesInitFile(argc, argv)) {
+            std::fputs(qm::kNoDisplayMessage, stderr);
+            return 2;
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 
     QApplication app(argc, argv);  // takes Qt's own options off the command line
     QApplication::setApplicationName(QStringLiteral("Quillmask"));

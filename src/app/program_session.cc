@@ -12,7 +12,9 @@ SessionServices servicesFor(Disk& disk, Clock& clock, MainView& view, const Envi
     io.disk = &disk;
     io.clock = &clock;
     io.view = &view;
-    io.dataFolder = resolveDataFolder(executableFolder(), env);
+    ProgramFolders folders = resolveProgramFolders(executableFolder(), env);
+    io.dataFolder = std::move(folders.data);
+    io.logFolder = std::move(folders.log);
     return io;
 }
 

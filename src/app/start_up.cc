@@ -9,6 +9,7 @@
 #include "run/run_log.h"
 #include "settings/command_line.h"
 #include "settings/line_reader.h"
+#include "settings/relative_paths.h"
 #include "settings/settings_file.h"
 #include "ui/main/main_window_logic.h"
 #include "ui/main/path_fields.h"
@@ -123,7 +124,9 @@ std::string applyInitFile(Session& s, OptionsState& options) {
                    Buttons::Ok, Icon::Critical);
     }
     // A file that can't be read reads as one without lines.
-    const Settings settings = read.settings ? std::move(*read.settings) : Settings();
+    Settings settings = read.settings ? std::move(*read.settings) : Settings();
+    if (s.startUp.CommandLine_SET)
+        resolveRelativePaths(settings, settingsFileFolder(s.disk(), path, s.io.paths), s.io.paths);
 
     if (settings.source) setPathField(s, Field::Source, *settings.source);
     if (settings.target) setPathField(s, Field::Target, *settings.target);

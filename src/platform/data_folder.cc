@@ -1,6 +1,7 @@
 #include "platform/data_folder.h"
 
 #include <errno.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +18,13 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-bool isWritableFolder(const std::string& path) {
-    if (path.empty()) return false;
+bool isFolder(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return ::access(path.c_str(), W_OK | X_OK) == 0;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isWritableFolder(const std::string& path) {
+    return isFolder(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 // mkdir -p; the folders made are the user's own (0700). Failure is left to the
@@ -44,6 +47,33 @@ std::string readExecutablePath() {
     }
 }
 
+// $<xdgName>/Quillmask when that names an absolute folder, else
+// <home>/<homeRelative>/Quillmask; empty when there is neither.
+std::string userFolder(const Environment& env, const char* xdgName, const char* homeRelative,
+                       const std::string& home) {
+    if (auto xdg = lookup(env, xdgName); xdg && xdg->starts_with('/'))
+        return join(*xdg, kFolderName);
+    if (home.empty()) return "";
+    return join(join(home, homeRelative), kFolderName);
+}
+
+std::string homeFrom(const Environment& env) {
+    auto home = lookup(env, "HOME");
+    return home && home->starts_with('/') ? *home : std::string();
+}
+
+// The account's home from the password database, for an installed program
+// started without $HOME (a service, `env -i`).
+std::string accountHome() {
+    std::vector<char> buf(16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+        return "";
+    const std::string home = found->pw_dir ? found->pw_dir : "";
+    return home.starts_with('/') ? home : std::string();
+}
+
 }  // namespace
 
 std::string executableFolder() {
@@ -61,25 +91,45 @@ std::string executableBaseName() {
     return name;
 }
 
-std::string resolveDataFolder(const std::string& exeFolder, const Environment& env) {
+bool isInstalledLayout(const std::string& exeFolder) {
+    std::string bin = exeFolder;
+    while (bin.size() > 1 && bin.back() == '/') bin.pop_back();
+    const size_t cut = bin.rfind('/');
+    if (cut == std::string::npos || bin.compare(cut + 1, std::string::npos, "bin") != 0)
+        return false;
+    const std::string prefix = cut == 0 ? "/" : bin.substr(0, cut);
+    return isFolder(join(join(prefix, "share"), "quillmask"));
+}
+
+ProgramFolders resolveProgramFolders(const std::string& exeFolder, const Environment& env) {
     // A folder named outright wins: portable installs, and tests that must not share one.
     if (auto named = lookup(env, "QUILLMASK_DATA"); named && named->starts_with('/')) {
         makeFolders(*named);
-        return *named;
+        return {*named, *named};
     }
-    if (isWritableFolder(exeFolder)) return exeFolder;
-    std::string folder;
-    auto xdg = lookup(env, "XDG_CONFIG_HOME");
-    auto home = lookup(env, "HOME");
-    if (xdg && xdg->starts_with('/')) {
-        folder = join(*xdg, kFolderName);
-    } else if (home && home->starts_with('/')) {
-        folder = join(join(*home, ".config"), kFolderName);
-    } else {
-        return exeFolder;  // nowhere better; writes there report their failure
+    if (isInstalledLayout(exeFolder)) {
+        std::string home = homeFrom(env);
+        if (home.empty()) home = accountHome();
+        ProgramFolders out{userFolder(env, "XDG_CONFIG_HOME", ".config", home),
+                           userFolder(env, "XDG_STATE_HOME", ".local/state", home)};
+        // No home at all (an account without one): as below, writes there
+        // report their failure.
+        if (out.data.empty()) out.data = exeFolder;
+        if (out.log.empty()) out.log = out.data;
+        makeFolders(out.data);
+        makeFolders(out.log);
+        return out;
     }
+    if (isWritableFolder(exeFolder)) return {exeFolder, exeFolder};
+    std::string folder = userFolder(env, "XDG_CONFIG_HOME", ".config", homeFrom(env));
+    if (folder.empty())
+        return {exeFolder, exeFolder};  // nowhere better; writes there report their failure
     makeFolders(folder);
-    return folder;
+    return {folder, folder};
+}
+
+std::string resolveDataFolder(const std::string& exeFolder, const Environment& env) {
+    return resolveProgramFolders(exeFolder, env).data;
 }
 
 }  // namespace qm

@@ -152,7 +152,8 @@ class Disk {
     virtual Status rename(const std::string& from, const std::string& to) = 0;
     virtual Status setTimeAndMode(const std::string& path, FileTime mtime, uint32_t mode) = 0;
 
-    // Appends bytes to a file, creating it when missing (the run log).
+    // Appends bytes to a file, creating it when missing (the run log), readable
+    // by its owner only (0600): the log names the user's files.
     virtual Status appendToFile(const std::string& path, std::string_view bytes) = 0;
     virtual Result<std::string> readWholeFile(const std::string& path) = 0;
 

@@ -767,7 +767,7 @@ Status DryRunDisk::appendToFile(const std::string& path, std::string_view bytes)
     State::Unique lock(s.mutex);
     NodePtr node = l.entry.node;
     if (!node) {
-        node = s.newNode(FileKind::File, 0644);
+        node = s.newNode(FileKind::File, 0600);  // as the real disk makes the log
         node->kept = true;
         s.put(l.parent, l.name, node);
     }

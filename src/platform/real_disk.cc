@@ -147,7 +147,7 @@ Status RealDisk::appendToFile(const std::string& path, std::string_view bytes) {
     FileInfo info = lstat(path);
     if (info.kind != FileKind::File && info.kind != FileKind::Missing) return refusalFor(info.kind);
     auto fd =
-        openPlain(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        openPlain(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (!fd) return fd.error();
     Status written = writeAll(*fd, bytes.data(), bytes.size());
     Status closed = closeFd(*fd);

@@ -68,9 +68,10 @@ struct RunRequest {
 
 // Where the program keeps its files, and how it names paths.
 struct RunPlace {
-    std::string dataFolder;                 // Init.dat, Quillmask.log, temp.dat
+    std::string dataFolder;                 // Init.dat, temp.dat
     std::string programName = "quillmask";  // base name for the own-name rules
     PathStyle paths = kHostPaths;
+    std::string logFolder;  // Quillmask.log; the data folder when empty
 };
 
 struct Run {

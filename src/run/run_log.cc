@@ -8,7 +8,8 @@
 namespace qm {
 
 std::string logFilePath(const RunPlace& place) {
-    return joinPath(place.dataFolder, "Quillmask.log", place.paths);
+    const std::string& folder = place.logFolder.empty() ? place.dataFolder : place.logFolder;
+    return joinPath(folder, "Quillmask.log", place.paths);
 }
 
 void appendLogLine(Disk& disk, Clock& clock, const std::string& path, std::string_view text) {

@@ -1,5 +1,5 @@
 #pragma once
-// The run log "Quillmask.log" in the data folder: one quoted, time-stamped line
+// The run log "Quillmask.log" in the log folder: one quoted, time-stamped line
 // per event, ending in CR LF, appended and closed per line.
 #include <string>
 #include <string_view>

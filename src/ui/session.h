@@ -30,9 +30,10 @@ struct SessionServices {
     MainView* view = nullptr;
     EditorView* editor = nullptr;           // none without windows
     Disk* reportDisk = nullptr;             // the run report's: the real disk in a dry run too
-    std::string dataFolder;                 // Init.dat, Quillmask.log, temp.dat
+    std::string dataFolder;                 // Init.dat, temp.dat
     std::string programName = "quillmask";  // base name for the own-name rules
     PathStyle paths = kHostPaths;
+    std::string logFolder;  // Quillmask.log; the data folder when empty
 };
 
 struct Session {

@@ -18,7 +18,7 @@ Answer messageBox(Session& s, const std::string& text, Buttons buttons, Icon ico
 }
 
 std::string logFilePath(const Session& s) {
-    return logFilePath(RunPlace{s.io.dataFolder, s.io.programName, s.io.paths});
+    return logFilePath(RunPlace{s.io.dataFolder, s.io.programName, s.io.paths, s.io.logFolder});
 }
 
 void gLog(Session& s, std::string_view text) {

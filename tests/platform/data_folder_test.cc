@@ -1,9 +1,12 @@
 #include "platform/data_folder.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "support/temp_folder.h"
 
@@ -90,6 +93,86 @@ TEST_F(DataFolderTest, ReadOnlyExecutableFolder) {
     Environment env{"HOME=" + (tmp / "home")};
     EXPECT_EQ(resolveDataFolder(exe, env), tmp / "home/.config/Quillmask");
     EXPECT_TRUE(isFolder(tmp / "home/.config/Quillmask"));
+}
+
+TEST_F(DataFolderTest, BuildTreeKeepsEverythingBesideTheProgram) {
+    // A folder named bin is no installed layout without share/quillmask beside it.
+    ASSERT_EQ(::mkdir((tmp / "bin").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tmp / "share").c_str(), 0755), 0);
+    Environment env{"HOME=" + (tmp / "home"), "XDG_STATE_HOME=" + (tmp / "state")};
+    for (const std::string& exe : {tmp.path(), tmp / "bin"}) {
+        EXPECT_FALSE(isInstalledLayout(exe)) << exe;
+        EXPECT_EQ(resolveProgramFolders(exe, env), (ProgramFolders{exe, exe}));
+    }
+    EXPECT_FALSE(isFolder(tmp / "home"));
+    EXPECT_FALSE(isFolder(tmp / "state"));
+}
+
+// A prefix as `cmake --install` and the package lay it out.
+class InstalledLayoutTest : public DataFolderTest {
+  protected:
+    void SetUp() override {
+        for (const char* folder : {"usr", "usr/bin", "usr/share", "usr/share/quillmask"})
+            ASSERT_EQ(::mkdir((tmp / folder).c_str(), 0755), 0) << folder;
+    }
+    std::string bin = tmp / "usr/bin";
+};
+
+TEST_F(InstalledLayoutTest, IsRecognisedByShareQuillmaskBesideBin) {
+    ASSERT_EQ(::mkdir((tmp / "usr/libexec").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tmp / "opt").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tmp / "opt/bin").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tmp / "opt/share").c_str(), 0755), 0);
+    std::fclose(std::fopen((tmp / "opt/share/quillmask").c_str(), "w"));  // a file, no folder
+    const struct {
+        std::string exe;
+        bool installed;
+    } cases[] = {
+        {bin, true},
+        {bin + "/", true},
+        {tmp / "usr/libexec", false},  // not a bin folder
+        {tmp / "usr", false},
+        {tmp / "opt/bin", false},
+        {tmp / "usr/bin/../bin", true},
+        {"bin", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isInstalledLayout(c.exe), c.installed) << c.exe;
+}
+
+TEST_F(InstalledLayoutTest, KeepsSettingsAndLogInTheUsersFolders) {
+    const std::string h = tmp / "home";
+    struct Case {
+        Environment env;
+        ProgramFolders want;
+    } cases[] = {
+        {{"HOME=" + h}, {h + "/.config/Quillmask", h + "/.local/state/Quillmask"}},
+        {{"HOME=" + h, "XDG_CONFIG_HOME=" + (tmp / "c"), "XDG_STATE_HOME=" + (tmp / "s/")},
+         {tmp / "c/Quillmask", tmp / "s/Quillmask"}},
+        {{"HOME=" + h, "XDG_CONFIG_HOME=rel", "XDG_STATE_HOME="},
+         {h + "/.config/Quillmask", h + "/.local/state/Quillmask"}},
+        {{"HOME=" + h, "XDG_STATE_HOME=" + (tmp / "s2")},
+         {h + "/.config/Quillmask", tmp / "s2/Quillmask"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolveProgramFolders(bin, c.env), c.want);
+        EXPECT_TRUE(isFolder(c.want.data)) << c.want.data;
+        EXPECT_TRUE(isFolder(c.want.log)) << c.want.log;
+        EXPECT_EQ(resolveDataFolder(bin, c.env), c.want.data);
+    }
+    // Never beside the program, though its folder can be written.
+    ASSERT_EQ(::access(bin.c_str(), W_OK), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(bin));
+}
+
+TEST_F(InstalledLayoutTest, AFolderNamedInTheEnvironmentHoldsEverything) {
+    Environment env{"QUILLMASK_DATA=" + (tmp / "portable"), "HOME=" + (tmp / "home")};
+    EXPECT_EQ(resolveProgramFolders(bin, env),
+              (ProgramFolders{tmp / "portable", tmp / "portable"}));
+    EXPECT_TRUE(isFolder(tmp / "portable"));
+    EXPECT_FALSE(isFolder(tmp / "home"));
+    Environment relative{"QUILLMASK_DATA=portable", "HOME=" + (tmp / "home")};
+    EXPECT_EQ(resolveProgramFolders(bin, relative).data, tmp / "home/.config/Quillmask");
 }
 
 TEST_F(DataFolderTest, AFileIsNoFolder) {

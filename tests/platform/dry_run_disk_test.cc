@@ -130,7 +130,7 @@ constexpr const char* kAfterSequence =
     "f out/B 8 420\n"
     "f out/a-moved.txt 5 420\n"
     "f out/fresh.txt 5 420\n"
-    "f out/log 8 420\n"
+    "f out/log 8 384\n"
     "d out/made/\n"
     "f out/made/inner.txt 1 420\n"
     "d out/new/\n"

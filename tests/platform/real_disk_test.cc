@@ -167,6 +167,7 @@ TEST_F(RealDiskTest, AppendCreatesAndExtendsButNeverThroughALink) {
     ASSERT_TRUE(disk.appendToFile(tmp / "log", "one\r\n").ok());
     ASSERT_TRUE(disk.appendToFile(tmp / "log", "two\r\n").ok());
     EXPECT_EQ(read("log"), "one\r\ntwo\r\n");
+    EXPECT_EQ(disk.stat(tmp / "log").mode, 0600u);  // the log names the user's files
     link("l", "log");
     link("dangling", "made");
     fifo("p");

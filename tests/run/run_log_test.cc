@@ -39,6 +39,26 @@ TEST_F(RunLogTest, ALineIsLostWhileEnding) {
     EXPECT_FALSE(disk.has("/data/Quillmask.log"));
 }
 
+TEST_F(RunLogTest, AnOwnLogFolderTakesTheLogAndNothingElse) {
+    disk.addFolder("/state");
+    s.io.logFolder = "/state";
+    s.main.Log_SET = true;
+    gLog(s, "a");
+    EXPECT_EQ(logFilePath(s), "/state/Quillmask.log");
+    EXPECT_EQ(disk.contents("/state/Quillmask.log"), "\"22:13:20 a\"\r\n");
+    EXPECT_FALSE(disk.has("/data/Quillmask.log"));
+    EXPECT_EQ(disk.stat("/state/Quillmask.log").mode, 0600u);
+
+    // A run's own lines go there too.
+    disk.addFile("/in/a.txt", "Jan");
+    disk.addFolder("/out");
+    logging(true);
+    ASSERT_EQ(run("/in", "/out"), RunOutcome::Completed);
+    EXPECT_NE(disk.contents("/state/Quillmask.log").find("\"22:13:21 Overgeslagen: 1 bestanden\""),
+              std::string::npos);
+    EXPECT_FALSE(disk.has("/data/Quillmask.log"));
+}
+
 TEST_F(RunLogTest, ALineThatCannotBeWrittenIsLostQuietly) {
     s.main.Log_SET = true;
     s.io.dataFolder = "/no/such/folder";

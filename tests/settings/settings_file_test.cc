@@ -421,6 +421,30 @@ TEST_F(SettingsFileTest, AnExistingCommandLineFileIsReadInstead) {
     EXPECT_THAT(s.lists.extensions, ElementsAre(kTxtMarked));
 }
 
+TEST_F(SettingsFileTest, PathsOfACommandLineFileAreRelativeToItsFolder) {
+    disk.addFolder("/cfg/run");
+    disk.addFile("/cfg/run/names.txt", "Jan|Piet\r\n");
+    disk.addSymlink("/ln", "/cfg/run");
+    disk.addFile("/cfg/run/run.dat",
+                 crlfLines({"in", "../out", "names.txt", "log=0", "sep=|", "jok=*", "1.txt"}));
+    s.startUp.CommandLine_SET = true;
+    s.startUp.gInitFile = "/ln/run.dat";  // the folder with its links resolved
+    applyInitFile(s, options);
+    EXPECT_TRUE(s.startUp.InitFile_SET);
+    EXPECT_EQ(s.main.sourcePath, "/cfg/run/in");
+    EXPECT_EQ(s.main.targetPath, "/cfg/out");
+    EXPECT_EQ(s.editor.SubstitutieFile, "/cfg/run/names.txt");
+    EXPECT_EQ(s.editor.rows.front().left, "Jan");  // the list was found there
+
+    // The data folder's own Init.dat keeps its paths as they are.
+    Session window(services());
+    disk.addFile("/data/Init.dat", crlfLines({"in", "../out", "names.txt", "log=0"}));
+    applyInitFile(window, options);
+    EXPECT_EQ(window.main.sourcePath, "in");
+    EXPECT_EQ(window.main.targetPath, "../out");
+    EXPECT_EQ(window.editor.SubstitutieFile, "names.txt");
+}
+
 // A disk on which one file exists but can't be read.
 class UnreadableFileDisk : public MemoryDisk {
   public:

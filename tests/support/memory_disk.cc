@@ -990,7 +990,7 @@ Status MemoryDisk::appendToFile(const std::string& path, std::string_view bytes)
     if (!space_->fits(bytes.size())) return err(ENOSPC);
     if (!n) {
         if (removed(*r.parent)) return err(ENOENT);
-        n = makeNode(space_, FileKind::File, space_->now, 0644);
+        n = makeNode(space_, FileKind::File, space_->now, 0600);  // as the real disk makes the log
         attachChild(*r.parent, r.name, n);
     }
     n->append(bytes);

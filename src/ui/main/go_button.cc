@@ -236,7 +236,7 @@ Run& newRun(Session& s) {
             ? Engine::compile(encodedTable(applied, s.lists.gJoker, TextEncoding::Windows1252),
                               s.lists.gJoker)
             : nullptr;
-    RunPlace place{s.io.dataFolder, s.io.programName, s.io.paths};
+    RunPlace place{s.io.dataFolder, s.io.programName, s.io.paths, s.io.logFolder};
     auto run = std::make_unique<Run>(runRequestOf(s), std::move(place), s.disk(), s.clock(),
                                      *s.engine, s.view());
     run->ProgressBar1 = s.main.ProgressBar1;

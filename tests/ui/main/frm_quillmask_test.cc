@@ -90,6 +90,7 @@ class FrmQuillmaskTest : public QObject {
     void everyControlHasItsAccessibleRoleAndName();
     void theHotspotsShowThePointingHand();
     void unattendedRunsEndWithTheHeadlessExitStatuses();
+    void withoutADisplayOnlyAnUnattendedRunStarts();
     void aPathThatIsNoUtf8KeepsItsBytesInTheWindow();
     void aStopSignalClosesTheWindowsAsExitDoes();
 };
@@ -605,6 +606,57 @@ void FrmQuillmaskTest::unattendedRunsEndWithTheHeadlessExitStatuses() {
         QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(err));
         QVERIFY2(p.exitCode() == c.status, qPrintable(c.args.join(' ') + " -> " + err));
         QVERIFY2(err.contains(c.stderrHas), qPrintable(err));
+    }
+    QFile out(root + "/out/a.txt");
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("Piet"));
+}
+
+// Run with nothing in its environment but its data folder: no display, no
+// Qt platform. The window can't open, a run with -if goes offscreen.
+void FrmQuillmaskTest::withoutADisplayOnlyAnUnattendedRunStarts() {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QDir(root).mkpath(QStringLiteral("data"));
+    QDir(root).mkpath(QStringLiteral("src"));
+    QFile list(root + "/names.txt");
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("Jan|Piet\r\n");
+    list.close();
+    QFile source(root + "/src/a.txt");
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("Jan");
+    source.close();
+    QFile settings(root + "/run.dat");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(initDat("src", "out", "names.txt", 0, {"1.txt"}));  // relative to run.dat
+    settings.close();
+
+    struct Case {
+        QStringList args;
+        int status;
+        QByteArray stderrIs;  // exactly, when given
+    };
+    const Case cases[] = {
+        {{},
+         2,
+         "quillmask: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); without one, run "
+         "quillmask-cli -if SETTINGS_FILE\n"},
+        {{"-dy", "0"}, 2, ""},
+        {{"-if", root + "/run.dat"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        QProcessEnvironment env;  // cleared
+        env.insert(QStringLiteral("QUILLMASK_DATA"), root + "/data");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QM_GUI_PATH), c.args);
+        QVERIFY2(p.waitForFinished(60000), qPrintable(c.args.join(' ')));
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, err.constData());
+        QVERIFY2(p.exitCode() == c.status, qPrintable(c.args.join(' ') + " -> " + err));
+        if (!c.stderrIs.isEmpty()) QCOMPARE(err, c.stderrIs);
+        if (c.status == 2) QVERIFY(!QFileInfo::exists(root + "/data/Init.dat"));
     }
     QFile out(root + "/out/a.txt");
     QVERIFY(out.open(QIODevice::ReadOnly));
