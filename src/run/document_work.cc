@@ -5,33 +5,13 @@
 #include "formats/document_kind.h"
 #include "formats/office_document.h"
 #include "run/file_work.h"
+#include "run/whole_file.h"
 
 namespace qm {
 namespace {
 
 // Documents are read whole; a larger file is no office document worth the memory.
 constexpr uint64_t kLargestDocument = uint64_t(1) << 30;
-constexpr size_t kWriteBlock = size_t(1) << 20;
-
-ScanResult failed(ScanStatus status, IoError error) {
-    ScanResult r;
-    r.status = status;
-    r.error = std::move(error);
-    return r;
-}
-
-Result<std::string> readWhole(InputFile& in, uint64_t size) {
-    std::string bytes(size_t(size), '\0');
-    for (uint64_t at = 0; at < size;) {
-        auto n =
-            in.readAt(at, bytes.data() + at, size_t(std::min<uint64_t>(size - at, kWriteBlock)));
-        if (!n) return n.error();
-        if (*n == 0) return changedError();  // cut short while it was read
-        at += *n;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 Result<std::optional<ScanResult>> transformIfDocument(const Engine& engine, const FileWork& w,
@@ -41,7 +21,7 @@ Result<std::optional<ScanResult>> transformIfDocument(const Engine& engine, cons
     if (!mightBeDocument(head)) return std::optional<ScanResult>();
     if (size > kLargestDocument) return std::optional<ScanResult>();
     auto bytes = readWhole(in, size);
-    if (!bytes) return std::optional<ScanResult>(failed(ScanStatus::ReadFailed, bytes.error()));
+    if (!bytes) return std::optional<ScanResult>(scanFailed(ScanStatus::ReadFailed, bytes.error()));
     const DocumentKind kind = detectDocumentKind(*bytes);
     const bool zip = bytes->rfind("PK", 0) == 0;
     if (kind == DocumentKind::NotADocument) {
@@ -71,21 +51,7 @@ Result<std::optional<ScanResult>> transformIfDocument(const Engine& engine, cons
     }
     r.bytesRead = size;
     r.hits = made->hits;
-    const std::string& output = made->bytes;
-    for (size_t at = 0; at < output.size(); at += kWriteBlock) {
-        const size_t n = std::min(kWriteBlock, output.size() - at);
-        if (Status st = out.write(output.data() + at, n); !st) {
-            r.status = ScanStatus::WriteFailed;
-            r.error = st.error();
-            return std::optional<ScanResult>(std::move(r));
-        }
-        r.bytesWritten += n;
-        if (monitor.check(r.bytesRead, r.hits)) {
-            r.status = ScanStatus::Stopped;
-            break;
-        }
-    }
-    return std::optional<ScanResult>(std::move(r));
+    return std::optional<ScanResult>(writeWhole(out, made->bytes, monitor, std::move(r)));
 }
 
 }  // namespace qm

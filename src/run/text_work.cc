@@ -5,6 +5,7 @@
 #include "formats/leak_fold.h"
 #include "formats/text_encodings.h"
 #include "run/file_work.h"
+#include "run/whole_file.h"
 
 namespace qm {
 namespace {
@@ -12,13 +13,6 @@ namespace {
 // A UTF-16 text is read whole; a larger one is scanned as bytes.
 constexpr uint64_t kLargestUtf16 = uint64_t(256) << 20;
 constexpr size_t kBlock = size_t(1) << 20;
-
-ScanResult failedWith(ScanStatus status, IoError error) {
-    ScanResult r;
-    r.status = status;
-    r.error = std::move(error);
-    return r;
-}
 
 }  // namespace
 
@@ -28,14 +22,9 @@ std::optional<ScanResult> transformIfUtf16(const Engine& engine, const FileWork&
     const TextEncoding encoding = encodingByMark(head);
     if (encoding == TextEncoding::Utf8 || w.read.size > kLargestUtf16) return std::nullopt;
     const bool bigEndian = encoding == TextEncoding::Utf16be;
-    std::string bytes(size_t(w.read.size), '\0');
-    for (uint64_t at = 0; at < w.read.size;) {
-        auto n =
-            in.readAt(at, bytes.data() + at, size_t(std::min<uint64_t>(w.read.size - at, kBlock)));
-        if (!n) return failedWith(ScanStatus::ReadFailed, n.error());
-        if (*n == 0) return failedWith(ScanStatus::ReadFailed, changedError());
-        at += *n;
-    }
+    auto read = readWhole(in, w.read.size);
+    if (!read) return scanFailed(ScanStatus::ReadFailed, read.error());
+    const std::string& bytes = *read;
     const auto text = utf16ToUtf8(std::string_view(bytes).substr(2), bigEndian);
     if (!text) return std::nullopt;  // no UTF-16 to write back: its bytes, as always
     ScanResult r;
@@ -44,17 +33,7 @@ std::optional<ScanResult> transformIfUtf16(const Engine& engine, const FileWork&
     if (!back) return std::nullopt;  // a right text that is no UTF-8: its bytes, as always
     const std::string output = bytes.substr(0, 2) + *back;
     r.bytesRead = w.read.size;
-    for (size_t at = 0; at < output.size(); at += kBlock) {
-        const size_t n = std::min(kBlock, output.size() - at);
-        if (Status st = out.write(output.data() + at, n); !st)
-            return failedWith(ScanStatus::WriteFailed, st.error());
-        r.bytesWritten += n;
-        if (monitor.check(r.bytesRead, r.hits)) {
-            r.status = ScanStatus::Stopped;
-            break;
-        }
-    }
-    return r;
+    return writeWhole(out, output, monitor, std::move(r));
 }
 
 Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
