@@ -3,29 +3,6 @@
 #include "formats/text_encodings.h"
 
 namespace qm {
-namespace {
-
-// A text of the list in the encoding; nothing when it can't be written so.
-std::optional<std::string> encoded(std::string_view text, TextEncoding encoding) {
-    const std::string bytes = Convert_CRLF(text);
-    switch (encoding) {
-        case TextEncoding::Utf8:
-            return bytes;
-        case TextEncoding::Utf16le:
-            return utf8ToUtf16(bytes, false);
-        case TextEncoding::Utf16be:
-            return utf8ToUtf16(bytes, true);
-        case TextEncoding::Windows1252:
-            return utf8InWindows1252(bytes);
-    }
-    return std::nullopt;
-}
-
-bool isUtf16(TextEncoding e) {
-    return e == TextEncoding::Utf16le || e == TextEncoding::Utf16be;
-}
-
-}  // namespace
 
 const char* encodingName(TextEncoding encoding) {
     switch (encoding) {
@@ -41,37 +18,26 @@ const char* encodingName(TextEncoding encoding) {
     return "";
 }
 
-ReplacementTable encodedTable(const ReplacementRows& rows, uint8_t joker, TextEncoding encoding) {
-    ReplacementTable table;
-    if (encoding == TextEncoding::Utf8) {
-        ApplyRows(table, rows, joker);
-        return table;
-    }
-    const std::string wildcard = joker == 0 ? std::string() : std::string(1, char(joker));
-    ReplacementRows out;
-    out.reserve(rows.size());
+ReplacementTable windows1252Table(const ReplacementRows& rows, uint8_t joker) {
+    ReplacementRows both;
+    both.reserve(rows.size() * 2);
     for (const ReplacementRow& row : rows) {
-        ReplacementRow e;
-        const bool wild = !wildcard.empty() && row.left.find(wildcard) != std::string::npos;
-        if (isUtf16(encoding) && wild) {
-            out.push_back({});  // keeps its number, matches nothing
-            continue;
-        }
-        // A text that can't be written in the encoding stays as it is: in
-        // Windows-1252 its UTF-8 bytes; in UTF-16 (no valid UTF-8) nothing of it
-        // could be found.
-        auto left = encoded(row.left, encoding);
-        auto right = encoded(row.right, encoding);
-        if (isUtf16(encoding) && (!left || !right)) {
-            out.push_back({});
-            continue;
-        }
-        e.left = left ? *left : Convert_CRLF(row.left);
-        e.right = right ? *right : Convert_CRLF(row.right);
-        out.push_back(std::move(e));
+        ReplacementRow ansi;
+        const std::string left = Convert_CRLF(row.left), right = Convert_CRLF(row.right);
+        ansi.left = utf8InWindows1252(left).value_or(left);
+        ansi.right = utf8InWindows1252(right).value_or(right);
+        both.push_back(std::move(ansi));
+        both.push_back(row);
     }
-    ApplyRows(table, out, isUtf16(encoding) ? 0 : joker);
+    ReplacementTable table;
+    ApplyRows(table, both, joker);
     return table;
+}
+
+std::vector<uint64_t> foldWindows1252Rows(const std::vector<uint64_t>& hits) {
+    std::vector<uint64_t> out((hits.size() + 1) / 2, 0);
+    for (size_t i = 0; i < hits.size(); ++i) out[i / 2] += hits[i];
+    return out;
 }
 
 bool differsInWindows1252(const ReplacementRows& rows) {

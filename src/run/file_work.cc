@@ -208,7 +208,9 @@ ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, In
             w.encoding = encodingName(TextEncoding::Windows1252);
         }
     }
-    return transformBytes(*chosen, w, source, out, monitor);
+    ScanResult scan = transformBytes(*chosen, w, source, out, monitor);
+    if (chosen == w.windows1252) scan.rowHits = foldWindows1252Rows(scan.rowHits);
+    return scan;
 }
 
 namespace {

@@ -84,9 +84,10 @@ TEST_F(BytesTest, ListRowsKeepTheirBytes) {
     ASSERT_EQ(r.status, 0) << r.err;
     // A file valid in UTF-8 is matched byte for byte.
     EXPECT_EQ(readFile(tmp / "out/utf8.txt"), "B\xfe en C\x80");
-    // One that is not is matched with the list in Windows-1252, where the
-    // second row reads as the first: rows that are no UTF-8 keep their bytes.
-    EXPECT_EQ(readFile(tmp / "out/a.txt"), "A en C\x80\xc3\xa9 en C\x80\xff");
+    // One that is not is matched with the list in Windows-1252 and as it is:
+    // a name kept in UTF-8 in it is found too, and rows that are no UTF-8
+    // keep their bytes.
+    EXPECT_EQ(readFile(tmp / "out/a.txt"), "A en B\xfe en C\x80\xff");
     EXPECT_EQ(readFile(tmp / "out/b.bin"), "Jos\xe9");
     EXPECT_EQ(readFile(tmp / "list.txt"), list);
 }

@@ -27,13 +27,16 @@ TEST_F(EncodingsRunTest, EachFileIsMatchedInItsOwnEncoding) {
         disk.addFile(name, utf16("Jan de Vries\r\nPiet", be));
     }
     disk.addFile("/src/ansi.txt", "Zo\xEB en Jan de Vries en \xFF");
+    // Mostly UTF-8, cut in the middle of a character: its UTF-8 names are found.
+    disk.addFile("/src/cut.txt", "\xAB Zo\xC3\xAB");
     disk.addFile("/src/utf8.txt", "Zo\xC3\xAB");
     ASSERT_EQ(run("/src", "/out"), RunOutcome::Completed);
     EXPECT_EQ(disk.contents("/out/le.txt"), utf16("Person A\r\nP", false));
     EXPECT_EQ(disk.contents("/out/be.txt"), utf16("Person A\r\nP", true));
     EXPECT_EQ(disk.contents("/out/ansi.txt"), "Zo\xE9 en Person A en \xFF");
+    EXPECT_EQ(disk.contents("/out/cut.txt"), "\xAB Zo\xC3\xA9");
     EXPECT_EQ(disk.contents("/out/utf8.txt"), "Zo\xC3\xA9");
-    EXPECT_EQ(s.run->N_Hits.value(), 7);
+    EXPECT_EQ(s.run->N_Hits.value(), 8);
 }
 
 TEST_F(EncodingsRunTest, UnevenUtf16IsScannedAsBytes) {

@@ -233,8 +233,7 @@ Run& newRun(Session& s) {
             {s.editor.table.LeftText[size_t(i)], s.editor.table.RightText[size_t(i)]});
     s.windows1252Engine =
         differsInWindows1252(applied)
-            ? Engine::compile(encodedTable(applied, s.lists.gJoker, TextEncoding::Windows1252),
-                              s.lists.gJoker)
+            ? Engine::compile(windows1252Table(applied, s.lists.gJoker), s.lists.gJoker)
             : nullptr;
     RunPlace place{s.io.dataFolder, s.io.programName, s.io.paths, s.io.logFolder};
     auto run = std::make_unique<Run>(runRequestOf(s), std::move(place), s.disk(), s.clock(),
