@@ -38,7 +38,8 @@ std::optional<ScanResult> transformIfUtf16(const Engine& engine, const FileWork&
 
 Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
     // Read in blocks that end on whole characters: a sequence cut by a block's
-    // end is carried into the next.
+    // end is carried into the next. A file that begins or ends in the middle
+    // of a character (a piece cut out of a longer text) is UTF-8 all the same.
     std::string buf;
     std::string carry;
     for (uint64_t at = 0; at < size;) {
@@ -47,9 +48,16 @@ Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
         if (!n) return n.error();
         if (*n == 0) return changedError();
         buf.resize(*n);
+        const bool first = at == 0;
         at += *n;
         std::string piece = carry + buf;
-        // Keep up to three bytes of an unfinished sequence for the next block.
+        if (first) {
+            size_t lead = 0;  // continuation bytes of a character cut at the start
+            while (lead < 3 && lead < piece.size() && (uint8_t(piece[lead]) & 0xC0) == 0x80) ++lead;
+            piece.erase(0, lead);
+        }
+        // Keep up to three bytes of an unfinished sequence for the next block;
+        // at the end of the file they are the cut character.
         size_t keep = 0;
         for (size_t back = 1; back <= std::min<size_t>(3, piece.size()); ++back) {
             const auto c = uint8_t(piece[piece.size() - back]);
@@ -59,8 +67,7 @@ Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
                 break;
             }
         }
-        if (at >= size) keep = 0;  // at the end nothing may be left unfinished
-        carry = piece.substr(piece.size() - keep);
+        carry = at >= size ? std::string() : piece.substr(piece.size() - keep);
         piece.resize(piece.size() - keep);
         if (!isValidUtf8(piece)) return false;
     }

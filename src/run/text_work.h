@@ -4,7 +4,7 @@
 // UTF-8 and comes back in its own byte order, the mark kept, so the list's
 // rows (left and right texts, "[CRLF]", the wildcard) match its characters.
 // A file that is no valid UTF-8 over its whole length is matched with the
-// list written in Windows-1252 (see formats/encoded_table.h).
+// list written in Windows-1252 as well (see formats/encoded_table.h).
 #include <optional>
 
 #include "core/engine.h"
@@ -22,7 +22,8 @@ std::optional<ScanResult> transformIfUtf16(const Engine& engine, const FileWork&
                                            std::string_view head, OutputFile& out,
                                            ScanMonitor& monitor);
 
-// Whether the whole file is valid UTF-8, read in blocks through readAt.
+// Whether the whole file is valid UTF-8, read in blocks through readAt; a
+// character cut at the file's start or end does not count against it.
 Result<bool> holdsValidUtf8(InputFile& in, uint64_t size);
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 // Marked text in other encodings: UTF-16 with its byte-order mark is matched
 // by its characters and written back in its own byte order; a file that is
 // no UTF-8 is matched with the list in Windows-1252; UTF-8 as always.
+#include "run/text_work.h"
+
 #include "run_fixture.h"
 #include "ui/main/go_button.h"
 
@@ -47,6 +49,32 @@ TEST_F(EncodingsRunTest, UnevenUtf16IsScannedAsBytes) {
     EXPECT_EQ(disk.contents("/out/odd.txt"),
               "\xFF\xFE"
               "Person A!");
+}
+
+TEST_F(EncodingsRunTest, WhatCountsAsUtf8) {
+    const std::string big(3 << 20, 'x');  // past a block of the check
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"ASCII", "Jan", true},
+        {"a name in UTF-8", "Zo\xC3\xAB", true},
+        {"cut at the start", "\xAB Zo", true},
+        {"cut at the end", "Zo \xC3", true},
+        {"a character across two blocks", std::string((1 << 20) - 1, 'x') + "\xC3\xAB", true},
+        {"Windows-1252 in the middle", "Zo\xEB en", false},
+        {"a lone byte far in", big + "\xFF" + big, false},
+        {"a cut character in the middle", "Zo\xC3 en", false},
+    };
+    for (const auto& c : cases) {
+        disk.addFile("/t", c.bytes);
+        auto in = disk.openRead("/t");
+        ASSERT_TRUE(in) << c.name;
+        auto valid = holdsValidUtf8(**in, c.bytes.size());
+        ASSERT_TRUE(valid) << c.name;
+        EXPECT_EQ(*valid, c.utf8) << c.name;
+    }
 }
 
 }  // namespace
