@@ -48,13 +48,13 @@ cli=$(realpath "$cli")
 # The corpus: made once by bench/compare's generator, then reused.
 say "corpus in $work"
 read -r tree list files mb < <(python3 - "$root" "$work" "$quick" <<'PY'
-import importlib.machinery, importlib.util, sys
+import importlib.machinery, sys, types
 from pathlib import Path
 root, work, quick = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3] == "1"
-loader = importlib.machinery.SourceFileLoader("bench_compare", str(root / "bench" / "compare"))
-spec = importlib.util.spec_from_loader("bench_compare", loader)
-compare = importlib.util.module_from_spec(spec)
-loader.exec_module(compare)
+path = str(root / "bench" / "compare")
+compare = types.ModuleType("bench_compare")
+compare.__file__ = path
+importlib.machinery.SourceFileLoader("bench_compare", path).exec_module(compare)
 sys.stdout = sys.stderr  # the generator's own lines
 info = compare.generate(work.resolve(), 1, 0.05 if quick else 1.0)
 corpus = work.resolve() / "corpus"

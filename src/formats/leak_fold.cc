@@ -7,27 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codepage.h"
+
 namespace qm {
 
 namespace {
-
-void appendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | cp >> 6);
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | cp >> 12);
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | cp >> 18);
-        out += char(0x80 | (cp >> 12 & 0x3F));
-        out += char(0x80 | (cp >> 6 & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // ICU's full default folding of one valid character, as UTF-8.
 std::string foldOne(char32_t cp) {
@@ -40,13 +24,13 @@ std::string foldOne(char32_t cp) {
     int32_t length = u_strFoldCase(folded, 8, in, inLength, U_FOLD_CASE_DEFAULT, &status);
     std::string out;
     if (error || U_FAILURE(status) || length > 8) {
-        appendUtf8(cp, out);
+        appendUtf8(out, cp);
         return out;
     }
     for (int32_t i = 0; i < length;) {
         UChar32 c;
         U16_NEXT(folded, i, length, c);
-        appendUtf8(char32_t(c), out);
+        appendUtf8(out, char32_t(c));
     }
     return out;
 }
@@ -88,7 +72,7 @@ CaseFoldTable::CaseFoldTable() : bmp_(0x10000, 0) {
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // never decoded
         own.clear();
-        appendUtf8(cp, own);
+        appendUtf8(own, cp);
         std::string folded = foldOne(cp);
         if (folded == own) continue;
         bmp_[cp] = uint32_t(pool_.size()) << 4 | uint32_t(folded.size());
@@ -98,7 +82,7 @@ CaseFoldTable::CaseFoldTable() : bmp_(0x10000, 0) {
 
 bool CaseFoldTable::changesAstral(char32_t cp) const {
     std::string own;
-    appendUtf8(cp, own);
+    appendUtf8(own, cp);
     return foldOne(cp) != own;
 }
 
@@ -106,7 +90,7 @@ bool CaseFoldTable::changesAstral(char32_t cp) const {
 size_t CaseFoldTable::foldOther(char32_t cp, uint8_t* out) const {
     std::string folded;
     if (cp < 0x10000)
-        appendUtf8(cp, folded);
+        appendUtf8(folded, cp);
     else
         folded = foldOne(cp);
     size_t n = std::min(folded.size(), kMaxFold);
@@ -123,7 +107,7 @@ void CaseFoldTable::appendFold(char32_t cp, std::vector<uint8_t>& out) const {
             return;
         }
         std::string own;
-        appendUtf8(cp, own);
+        appendUtf8(own, cp);
         out.insert(out.end(), own.begin(), own.end());
         return;
     }

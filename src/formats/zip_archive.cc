@@ -82,6 +82,27 @@ bool climbsOut(std::string_view name) {
     return false;
 }
 
+// Up to limit inflated bytes of a member, fewer where it ends sooner.
+Result<std::string> inflateUpTo(zip_t* zip, const ZipMember& member, size_t limit) {
+    zip_file_t* f = zip_fopen_index(zip, member.index, 0);
+    if (!f) return memberError(member, zip_get_error(zip));
+    std::string data(limit, '\0');
+    uint64_t got = 0;
+    while (got < data.size()) {
+        const zip_int64_t n = zip_fread(f, data.data() + got, data.size() - got);
+        if (n < 0) {
+            IoError e = memberError(member, zip_file_get_error(f));
+            zip_fclose(f);
+            return e;
+        }
+        if (n == 0) break;
+        got += uint64_t(n);
+    }
+    zip_fclose(f);
+    data.resize(got);
+    return data;
+}
+
 }  // namespace
 
 void ZipArchive::Closer::operator()(zip* z) const {
@@ -141,50 +162,20 @@ Result<std::string> ZipArchive::read(const ZipMember& member, uint64_t maxBytes)
     if (!zip_compression_method_supported(member.method, 0))
         return documentError("zip member " + quoted(member.name) +
                              " is packed with a method this program cannot unpack");
-    zip_file_t* f = zip_fopen_index(zip_.get(), member.index, 0);
-    if (!f) return memberError(member, zip_get_error(zip_.get()));
     // The directory's size is what libzip holds the member to; one byte
     // more is asked for so that a member that inflates further is caught.
-    std::string data(size_t(member.size) + 1, '\0');
-    uint64_t got = 0;
-    while (got < data.size()) {
-        const zip_int64_t n = zip_fread(f, data.data() + got, data.size() - got);
-        if (n < 0) {
-            IoError e = memberError(member, zip_file_get_error(f));
-            zip_fclose(f);
-            return e;
-        }
-        if (n == 0) break;
-        got += uint64_t(n);
-    }
-    zip_fclose(f);
-    if (got != member.size)
+    auto data = inflateUpTo(zip_.get(), member, size_t(member.size) + 1);
+    if (!data) return data.error();
+    if (data->size() != member.size)
         return documentError("zip member " + quoted(member.name) +
                              " is damaged: it does not inflate to the size its entry gives");
-    data.resize(got);
     return data;
 }
 
 Result<std::string> ZipArchive::readStart(const ZipMember& member, size_t bytes) const {
     if (member.encrypted || !zip_compression_method_supported(member.method, 0))
         return std::string();
-    zip_file_t* f = zip_fopen_index(zip_.get(), member.index, 0);
-    if (!f) return memberError(member, zip_get_error(zip_.get()));
-    std::string data(std::min<uint64_t>(bytes, member.size), '\0');
-    uint64_t got = 0;
-    while (got < data.size()) {
-        const zip_int64_t n = zip_fread(f, data.data() + got, data.size() - got);
-        if (n < 0) {
-            IoError e = memberError(member, zip_file_get_error(f));
-            zip_fclose(f);
-            return e;
-        }
-        if (n == 0) break;
-        got += uint64_t(n);
-    }
-    zip_fclose(f);
-    data.resize(got);
-    return data;
+    return inflateUpTo(zip_.get(), member, size_t(std::min<uint64_t>(bytes, member.size)));
 }
 
 Status checkMembers(const std::vector<ZipMember>& members, const DocumentLimits& limits) {

@@ -27,6 +27,9 @@ std::string displayText(std::string_view text);
 // none (a stray continuation, a Latin-1 byte, a sequence cut short).
 size_t characterLength(std::string_view text, size_t at);
 
+// The UTF-8 bytes of one code point (at most U+10FFFF) appended to out.
+void appendUtf8(std::string& out, char32_t cp);
+
 // Windows-1252: characters without a code become '?' (63).
 std::string utf8ToWindows1252(std::string_view text);
 std::string windows1252ToUtf8(std::string_view bytes);

@@ -17,12 +17,6 @@
 namespace qm {
 namespace {
 
-bool holdsSystemWord(const std::string& path) {
-    const std::string u = toUpperAscii(path);
-    return u.find("RECYCLER") != std::string::npos || u.find("RECYCLED") != std::string::npos ||
-           u.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
-}
-
 int decimalDigits(uint64_t v) {
     int d = 1;
     while (v >= 10) {
@@ -265,7 +259,7 @@ Step handleFile(Run& s, FolderRun& run, const std::string& folder,
     WalkStep step;
     step.path = joinPath(folder, entry.name, s.place.paths);
     // Another shard's file: that shard makes it, and reports it.
-    if (!inShard(s.request.shard, relativeToSource(s, step.path))) return Step::Next;
+    if (!inRunsShard(s, step.path)) return Step::Next;
     std::string refusedAs;
     auto targetName = targetNameFor(s, run, names, entry.name, &refusedAs);
     if (entry.kind != FileKind::File) {  // links and special files are never opened
@@ -352,6 +346,12 @@ struct Level {
 void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<DirEntry>& entries);
 
 }  // namespace
+
+bool holdsSystemWord(const std::string& path) {
+    const std::string u = toUpperAscii(path);
+    return u.find("RECYCLER") != std::string::npos || u.find("RECYCLED") != std::string::npos ||
+           u.find("SYSTEM VOLUME INFORMATION") != std::string::npos;
+}
 
 bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::string& name) {
     const std::string key = "." + GetExtensie(name);
@@ -501,7 +501,7 @@ void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<Dir
         std::string refusedAs;
         auto targetName = targetNameFor(s, run, level.names, x.name, &refusedAs);
         if (!targetName) {
-            if (inShard(s.request.shard, relativeToSource(s, xPath)) &&
+            if (inRunsShard(s, xPath) &&
                 reportInOrder(s, run, xPath, targetName.error().what,
                               joinPath(level.target, refusedAs, s.place.paths)) == Step::StopPass)
                 return;
@@ -515,7 +515,7 @@ void walkLevel(Run& s, FolderRun& run, const Level& level, const std::vector<Dir
         if (!sub.cause.empty()) {
             // One shard tells of a folder that every shard met: the one whose part
             // the folder's path is in.
-            if (inShard(s.request.shard, relativeToSource(s, xPath)) &&
+            if (inRunsShard(s, xPath) &&
                 reportInOrder(s, run, sub.failed, sub.cause, xTarget) == Step::StopPass)
                 return;
             continue;

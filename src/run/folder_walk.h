@@ -57,6 +57,10 @@ struct FolderRun {
     std::set<std::string> rootNames = {};  // names given in the target root (--rename-paths)
 };
 
+// A folder the walk leaves alone (its mirror is made, empty): a path that
+// holds RECYCLER, RECYCLED or SYSTEM VOLUME INFORMATION, in any case.
+bool holdsSystemWord(const std::string& path);
+
 // A file is admitted when "." + GetExtensie(name) equals a marked entry.
 bool extensionAdmitted(const std::vector<ExtensionEntry>& entries, const std::string& name);
 

@@ -13,6 +13,7 @@
 #include "run/run_log.h"
 #include "run/run_report.h"
 #include "run/scan_file.h"
+#include "run/single_file_run.h"
 
 namespace qm {
 namespace {
@@ -21,20 +22,28 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-// Every plain file below root, depth first, with its path relative to root;
-// links and special files are never opened.
-void eachFile(Folder& root, const std::string& relative,
-              const std::function<void(Folder&, const DirEntry&, const std::string&)>& visit,
-              const std::function<bool(const std::string&)>& enter) {
-    auto listed = root.list();
+// A file of the target to search, and what the search found.
+struct TargetFile {
+    std::shared_ptr<Folder> folder;
+    std::string name, path;
+    Result<LeakReport> found = IoError{};
+};
+
+// Every plain file below folder, depth first, with its path relative to it,
+// the folders kept open; enter says which folders are walked. Links and
+// special files are never opened.
+void gatherFiles(const std::shared_ptr<Folder>& folder, const std::string& relative,
+                 std::vector<TargetFile>& out,
+                 const std::function<bool(const std::string&)>& enter) {
+    auto listed = folder->list();
     if (!listed) return;
     for (const DirEntry& e : *listed) {
         const std::string path = joined(relative, e.name);
         if (e.kind == FileKind::File) {
-            visit(root, e, path);
+            out.push_back({folder, e.name, path});
         } else if (e.kind == FileKind::Folder && enter(path)) {
-            auto sub = root.openFolder(e.name);
-            if (sub) eachFile(**sub, path, visit, enter);
+            auto sub = folder->openFolder(e.name);
+            if (sub) gatherFiles(std::shared_ptr<Folder>(std::move(*sub)), path, out, enter);
         }
     }
 }
@@ -70,53 +79,24 @@ std::set<std::string> filesARunMakes(Run& r) {
     const char sep = r.place.paths.separator;
     const bool inPlace = target.known() && target == (*root)->info().id;
     if (inPlace) return out;  // nothing to miss: the files are where they were
-    eachFile(
-        **root, "",
-        [&](Folder& folder, const DirEntry& e, const std::string& path) {
-            const std::string full = joinPath(r.request.source, path, r.place.paths);
-            std::string parent = full.substr(0, full.size() - e.name.size());
-            if (!parent.empty() && parent.back() == sep && parent.size() > 1) parent.pop_back();
-            if (extensionAdmitted(r.request.extensions, e.name) &&
-                admissionOf(r, e.name, parent, folder.statAt(e.name)).admission !=
-                    Admission::Admitted)
-                return;
-            out.insert(path);
-        },
-        [&](const std::string& path) {
-            const FileInfo info = r.disk().stat(joinPath(r.request.source, path, r.place.paths));
-            if (target.known() && info.id == target) return false;  // its own target
-            const std::string u = toUpperAscii(path);
-            return u.find("RECYCLER") == std::string::npos &&
-                   u.find("RECYCLED") == std::string::npos &&
-                   u.find("SYSTEM VOLUME INFORMATION") == std::string::npos;
-        });
+    std::vector<TargetFile> files;
+    gatherFiles(std::shared_ptr<Folder>(std::move(*root)), "", files, [&](const std::string& path) {
+        const FileInfo info = r.disk().stat(joinPath(r.request.source, path, r.place.paths));
+        return !(target.known() && info.id == target) && !holdsSystemWord(path);
+    });
+    for (const TargetFile& f : files) {
+        const std::string parent =
+            parentFolderName(joinPath(r.request.source, f.path, r.place.paths), sep);
+        if (extensionAdmitted(r.request.extensions, f.name) &&
+            admissionOf(r, f.name, parent, f.folder->statAt(f.name)).admission !=
+                Admission::Admitted)
+            continue;
+        out.insert(f.path);
+    }
     return out;
 }
 
 namespace {
-
-// A file of the target to search, and what the search found.
-struct TargetFile {
-    std::shared_ptr<Folder> folder;
-    std::string name, path;
-    Result<LeakReport> found = IoError{};
-};
-
-// Every plain file below folder, relative paths, the folders kept open.
-void gatherFiles(const std::shared_ptr<Folder>& folder, const std::string& relative,
-                 std::vector<TargetFile>& out) {
-    auto listed = folder->list();
-    if (!listed) return;
-    for (const DirEntry& e : *listed) {
-        const std::string path = joined(relative, e.name);
-        if (e.kind == FileKind::File) {
-            out.push_back({folder, e.name, path});
-        } else if (e.kind == FileKind::Folder) {
-            auto sub = folder->openFolder(e.name);
-            if (sub) gatherFiles(std::shared_ptr<Folder>(std::move(*sub)), path, out);
-        }
-    }
-}
 
 void search(const LeakSearcher& searcher, TargetFile& f) {
     auto file = f.folder->openFile(f.name);
@@ -147,7 +127,8 @@ uint64_t checkTarget(Run& r, const LeakSearcher& searcher, const std::set<std::s
     const uint64_t before = r.N_Leaks;
     std::vector<TargetFile> files;
     if (auto root = r.disk().openFolder(r.request.target))
-        gatherFiles(std::shared_ptr<Folder>(std::move(*root)), "", files);
+        gatherFiles(std::shared_ptr<Folder>(std::move(*root)), "", files,
+                    [](const std::string&) { return true; });
     // The report, where it lies in the target, is the run's own.
     const std::string& report = r.request.proofs.reportPath;
     // A shard searches its own part of the target: the other shards search
@@ -173,8 +154,7 @@ uint64_t checkTarget(Run& r, const LeakSearcher& searcher, const std::set<std::s
                         finding.row, finding.offset, form);
         }
         // So many that the rest was not looked for: the file is one finding more.
-        if (f.found->truncated)
-            tellFinding(r, f.path, "more findings, not listed", 0, 0, "more");
+        if (f.found->truncated) tellFinding(r, f.path, "more findings, not listed", 0, 0, "more");
     }
     for (const std::string& path : expected)
         if (!seen.count(path)) tellFinding(r, path, "missing from the target", 0, 0, "missing");

@@ -10,15 +10,26 @@
 #include "run/run_report.h"
 
 namespace qm {
+namespace {
 
-std::string relativeToSource(const Run& r, const std::string& path) {
-    const std::string& root = r.request.source;
-    const char sep = r.place.paths.separator;
+// path below root, relative to it; a path that is not below root as it is.
+std::string relativeTo(const std::string& root, const std::string& path, char sep) {
     if (path.size() > root.size() && path.compare(0, root.size(), root) == 0) {
         if (!root.empty() && root.back() == sep) return path.substr(root.size());
         if (path[root.size()] == sep) return path.substr(root.size() + 1);
     }
-    return path;  // the one-file run's source, or a path outside the source
+    return path;
+}
+
+}  // namespace
+
+std::string relativeToSource(const Run& r, const std::string& path) {
+    // The one-file run's source, or a path outside the source, stays as it is.
+    return relativeTo(r.request.source, path, r.place.paths.separator);
+}
+
+bool inRunsShard(const Run& r, const std::string& path) {
+    return r.request.shard.whole() || inShard(r.request.shard, relativeToSource(r, path));
 }
 
 std::string unmarkedReason(const std::string& name) {
@@ -34,13 +45,7 @@ namespace {
 // The path the report and the leak check name a file by.
 std::string reportedPath(const Run& r, const std::string& path, const std::string& targetPath) {
     if (!r.request.renamePaths || targetPath.empty()) return relativeToSource(r, path);
-    const std::string& root = r.request.target;
-    const char sep = r.place.paths.separator;
-    if (targetPath.size() > root.size() && targetPath.compare(0, root.size(), root) == 0) {
-        if (!root.empty() && root.back() == sep) return targetPath.substr(root.size());
-        if (targetPath[root.size()] == sep) return targetPath.substr(root.size() + 1);
-    }
-    return targetPath;
+    return relativeTo(r.request.target, targetPath, r.place.paths.separator);
 }
 
 }  // namespace
@@ -49,8 +54,10 @@ void reportFile(Run& r, const std::string& path, FileAction action, const std::s
                 const FileInfo& info, const FileWork* work, const std::string& targetPath) {
     const bool toMake = action == FileAction::Transformed || action == FileAction::Copied ||
                         action == FileAction::Failed;
+    const bool expected = r.request.proofs.verify && toMake;
+    if (r.report == nullptr && !expected) return;
     const std::string named = reportedPath(r, path, targetPath);
-    if (r.request.proofs.verify && toMake) r.expectedInTarget.insert(named);
+    if (expected) r.expectedInTarget.insert(named);
     if (r.report == nullptr) return;
     FileRecord f;
     f.path = named;

@@ -38,6 +38,10 @@ void reportFile(Run& r, const std::string& path, FileAction action, const std::s
 // A path of the source relative to the source's root, as the report names it.
 std::string relativeToSource(const Run& r, const std::string& path);
 
+// Whether the file or folder at path (of the source) is this run's part of a
+// sharded run; always, when the run is not sharded.
+bool inRunsShard(const Run& r, const std::string& path);
+
 // The reason of a file copied because its extension is not marked.
 std::string unmarkedReason(const std::string& name);
 // The reason of a link or special file.

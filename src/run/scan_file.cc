@@ -66,13 +66,18 @@ void countNameSkip(Run& s, const std::string& FileName) {
     s.N_Files_Skipped.increment();
 }
 
-Admission admitFile(Run& s, const std::string& FileName, const std::string& FolderPath,
-                    const FileInfo& info) {
+AdmissionDecision admitFileWithReason(Run& s, const std::string& FileName,
+                                      const std::string& FolderPath, const FileInfo& info) {
     const AdmissionDecision d = admissionOf(s, FileName, FolderPath, info);
     if (d.admission == Admission::DeclinedCounted) countNameSkip(s, FileName);
     if (d.admission == Admission::Declined)
         logDeclined(s, joinPath(FolderPath, FileName, s.place.paths), d.reason);
-    return d.admission;
+    return d;
+}
+
+Admission admitFile(Run& s, const std::string& FileName, const std::string& FolderPath,
+                    const FileInfo& info) {
+    return admitFileWithReason(s, FileName, FolderPath, info).admission;
 }
 
 bool showFileStarting(Run& s, const std::string& path) {
@@ -109,8 +114,9 @@ ScanFileResult ScanFile(Run& s, const Engine& engine, const std::string& FileNam
                                                                 : "cannot read: not a plain file"));
     }
     res.info = info;
-    res.reason = admissionOf(s, FileName, FolderPath, info).reason;
-    if (admitFile(s, FileName, FolderPath, info) != Admission::Admitted) return res;
+    const AdmissionDecision admission = admitFileWithReason(s, FileName, FolderPath, info);
+    res.reason = admission.reason;
+    if (admission.admission != Admission::Admitted) return res;
 
     if (!showFileStarting(s, res.path)) return ended(stopOutcome());
     auto output = s.disk().openFolder(outputFolder);

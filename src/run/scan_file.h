@@ -39,7 +39,10 @@ Admission decideAdmission(const Run& s, const std::string& FileName, const std::
                           const FileInfo& info);
 // A name ending "cle": logged "SKIP " and counted as skipped.
 void countNameSkip(Run& s, const std::string& FileName);
-// Decides, and counts a name skip.
+// Decides, counts a name skip and logs a file left out; with the rule that decided.
+AdmissionDecision admitFileWithReason(Run& s, const std::string& FileName,
+                                      const std::string& FolderPath, const FileInfo& info);
+// The same, the admission alone.
 Admission admitFile(Run& s, const std::string& FileName, const std::string& FolderPath,
                     const FileInfo& info);
 
