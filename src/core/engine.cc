@@ -269,7 +269,11 @@ std::shared_ptr<const Engine> Engine::compile(const ReplacementTable& table, uin
 }
 
 ScanResult Engine::scan(InputFile& in, OutputFile& out, ScanMonitor& monitor) const {
-    return Scanner(*impl_, in, out, monitor).run();
+    // A file's size (where it is known) sizes the buffers once, so that none
+    // grows and is copied on the way.
+    const FileInfo info = in.info();
+    const uint64_t hint = info.kind == FileKind::File && info.size > 0 ? info.size + 1 : UINT64_MAX;
+    return Scanner(*impl_, in, out, monitor, 0, hint).run();
 }
 
 std::string Engine::transform(std::string_view input, uint64_t* hits,

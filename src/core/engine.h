@@ -54,8 +54,10 @@ struct ScanResult {
 enum class ScanWay { Adaptive, Plain, Deep, Alternate };
 
 struct EngineOptions {
-    size_t blockSize = size_t(1) << 20;  // bytes read and written at a time
-    bool prefilter = true;               // skip positions where no row can start
+    // Bytes read and written at a time: the window and the output together stay in the core's
+    // cache.
+    size_t blockSize = size_t(256) << 10;
+    bool prefilter = true;  // skip positions where no row can start
     ScanWay way = ScanWay::Adaptive;
     // The start filter's vector path where the processor has one; false: the
     // portable path throughout (for tests).

@@ -45,11 +45,13 @@ void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
 
 }  // namespace
 
-OutputSink::OutputSink(OutputFile& out, size_t capacity, std::string* direct)
+OutputSink::OutputSink(OutputFile& out, size_t capacity, std::string* direct, bool whole)
     : out_(out),
       direct_(direct),
       capacity_(capacity),
-      size_(direct != nullptr ? 0 : std::min(capacity, kFirstBuffer)),
+      size_(direct != nullptr ? 0
+            : whole           ? capacity
+                              : std::min(capacity, kFirstBuffer)),
       buffer_(direct != nullptr ? nullptr : new uint8_t[size_]) {}
 
 void OutputSink::put(const void* data, size_t n) {
@@ -101,10 +103,10 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
       in_(in),
       monitor_(monitor),
       block_(size_t(std::clamp<uint64_t>(sizeHint, 1, std::max<size_t>(1, e.options.blockSize)))),
-      readSize_(std::min(block_, kFirstBuffer)),
+      readSize_(sizeHint != UINT64_MAX ? block_ : std::min(block_, kFirstBuffer)),
       windowSize_(2 * e.need + readSize_ + 64),
       window_(new uint8_t[windowSize_]),
-      sink_(out, block_, direct),
+      sink_(out, block_, direct, sizeHint != UINT64_MAX),
       base_(start),
       lastCheck_(start),
       searching_(e.general, memos_),

@@ -19,7 +19,8 @@ namespace qm {
 // With direct, the output goes straight into that string instead (out unused).
 class OutputSink {
   public:
-    OutputSink(OutputFile& out, size_t capacity, std::string* direct = nullptr);
+    // whole: the buffer is made at its capacity at once (the size is known).
+    OutputSink(OutputFile& out, size_t capacity, std::string* direct = nullptr, bool whole = false);
 
     void put(const void* data, size_t n);
     void flush();

@@ -197,8 +197,10 @@ TEST(EngineScan, ReadsAndWritesInLargeBlocks) {
     const ScanResult r = engineFor(kBusyRows)->scan(in, out, monitor);
     EXPECT_EQ(r.status, ScanStatus::Completed);
     EXPECT_EQ(out.data(), input);
-    EXPECT_LE(in.reads(), 12);
-    EXPECT_LE(out.writes(), 12);
+    // Whole blocks, after a few smaller ones while the buffers grow.
+    const int blocks = int(input.size() / EngineOptions{}.blockSize);
+    EXPECT_LE(in.reads(), blocks + 4);
+    EXPECT_LE(out.writes(), blocks + 4);
 }
 
 }  // namespace
