@@ -109,22 +109,25 @@ uint64_t FingerprintFilter::denseBlock(const uint8_t* s, size_t n) const {
 
 #if defined(QM_HAVE_AVX2_PATH)
 __attribute__((target("avx2"))) uint64_t FingerprintFilter::denseBlockAvx2(const uint8_t* s) const {
-    uint64_t bits = 0;
-    for (int half = 0; half < 64; half += 32) {
-        const uint8_t* p = s + half;
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-        __m256i any = _mm256_setzero_si256();
-        for (const uint32_t d : dense_) {
-            const __m256i a = _mm256_cmpeq_epi8(x0, _mm256_set1_epi8(char(d & 0xFF)));
-            const __m256i b = _mm256_cmpeq_epi8(x1, _mm256_set1_epi8(char(d >> 8 & 0xFF)));
-            const __m256i c = _mm256_cmpeq_epi8(x2, _mm256_set1_epi8(char(d >> 16 & 0xFF)));
-            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_and_si256(a, b), c));
+    // Both halves at once: each lead's bytes are spread over a register once.
+    __m256i x[2][3];
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < 3; ++i)
+            x[half][i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * half + i));
+    __m256i any[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (const uint32_t d : dense_) {
+        const __m256i b0 = _mm256_set1_epi8(char(d & 0xFF));
+        const __m256i b1 = _mm256_set1_epi8(char(d >> 8 & 0xFF));
+        const __m256i b2 = _mm256_set1_epi8(char(d >> 16 & 0xFF));
+        for (int half = 0; half < 2; ++half) {
+            const __m256i a = _mm256_cmpeq_epi8(x[half][0], b0);
+            const __m256i b = _mm256_cmpeq_epi8(x[half][1], b1);
+            const __m256i c = _mm256_cmpeq_epi8(x[half][2], b2);
+            any[half] = _mm256_or_si256(any[half], _mm256_and_si256(_mm256_and_si256(a, b), c));
         }
-        bits |= uint64_t(uint32_t(_mm256_movemask_epi8(any))) << half;
     }
-    return bits;
+    return uint64_t(uint32_t(_mm256_movemask_epi8(any[0]))) |
+           uint64_t(uint32_t(_mm256_movemask_epi8(any[1]))) << 32;
 }
 
 __attribute__((target("avx2"))) uint64_t FingerprintFilter::sampled4Avx2(const uint8_t* s) const {
