@@ -45,13 +45,11 @@ void copySmall(uint8_t* to, const uint8_t* from, size_t n) {
 
 }  // namespace
 
-OutputSink::OutputSink(OutputFile& out, size_t capacity, std::string* direct, bool whole)
+OutputSink::OutputSink(OutputFile& out, size_t capacity, size_t first, std::string* direct)
     : out_(out),
       direct_(direct),
       capacity_(capacity),
-      size_(direct != nullptr ? 0
-            : whole           ? capacity
-                              : std::min(capacity, kFirstBuffer)),
+      size_(direct != nullptr ? 0 : std::min(capacity, first)),
       buffer_(direct != nullptr ? nullptr : new uint8_t[size_]) {}
 
 void OutputSink::put(const void* data, size_t n) {
@@ -102,11 +100,13 @@ Scanner::Scanner(const Engine::Impl& e, InputFile& in, OutputFile& out, ScanMoni
     : e_(e),
       in_(in),
       monitor_(monitor),
-      block_(size_t(std::clamp<uint64_t>(sizeHint, 1, std::max<size_t>(1, e.options.blockSize)))),
-      readSize_(sizeHint != UINT64_MAX ? block_ : std::min(block_, kFirstBuffer)),
+      block_(std::max<size_t>(1, e.options.blockSize)),
+      // A known size sizes the first buffers whole; an unknown one starts small.
+      readSize_(sizeHint != UINT64_MAX ? size_t(std::clamp<uint64_t>(sizeHint, 1, block_))
+                                       : std::min(block_, kFirstBuffer)),
       windowSize_(2 * e.need + readSize_ + 64),
       window_(new uint8_t[windowSize_]),
-      sink_(out, block_, direct, sizeHint != UINT64_MAX),
+      sink_(out, block_, readSize_, direct),
       base_(start),
       lastCheck_(start),
       searching_(e.general, memos_),

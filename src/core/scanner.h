@@ -19,8 +19,8 @@ namespace qm {
 // With direct, the output goes straight into that string instead (out unused).
 class OutputSink {
   public:
-    // whole: the buffer is made at its capacity at once (the size is known).
-    OutputSink(OutputFile& out, size_t capacity, std::string* direct = nullptr, bool whole = false);
+    // The buffer starts at `first` bytes and grows to capacity as needed.
+    OutputSink(OutputFile& out, size_t capacity, size_t first, std::string* direct = nullptr);
 
     void put(const void* data, size_t n);
     void flush();
@@ -146,8 +146,8 @@ class Scanner {
     const Engine::Impl& e_;
     InputFile& in_;
     ScanMonitor& monitor_;
-    const size_t block_;
-    size_t readSize_;  // grows to block_ while reads come back full
+    const size_t block_;  // the most read and written at a time
+    size_t readSize_;     // grows to block_ while reads come back full
     size_t windowSize_;
     std::unique_ptr<uint8_t[]> window_;  // only the data and the zeros after its end are read
     OutputSink sink_;

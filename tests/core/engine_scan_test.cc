@@ -203,5 +203,50 @@ TEST(EngineScan, ReadsAndWritesInLargeBlocks) {
     EXPECT_LE(out.writes(), blocks + 4);
 }
 
+// A file that tells its size, which may be wrong.
+class SizedInput : public FakeInput {
+  public:
+    SizedInput(std::string data, uint64_t claimed)
+        : FakeInput(std::move(data)), claimed_(claimed) {}
+    FileInfo info() override {
+        FileInfo info;
+        info.kind = FileKind::File;
+        info.size = claimed_;
+        return info;
+    }
+
+  private:
+    uint64_t claimed_;
+};
+
+// A file whose size is known is read in whole blocks from its first read on;
+// a size that turns out wrong changes nothing of the output.
+TEST(EngineScan, SizesItsBuffersByTheFilesSize) {
+    const size_t block = EngineOptions{}.blockSize;
+    struct Case {
+        size_t bytes;
+        uint64_t claimed;
+        int reads;  // the most reads, the last one finding the end
+    };
+    const Case cases[] = {{3 * block + 5, 3 * block + 5, 5},
+                          {1000, 1000, 2},
+                          // Reads that come back full grow past a size too small.
+                          {3 * block, 100, 16},
+                          {2000, 10 * block, 2}};
+    for (const Case& c : cases) {
+        std::string input;
+        while (input.size() < c.bytes) input += busyInput();
+        input.resize(c.bytes);
+        SizedInput in(input, c.claimed);
+        FakeOutput out;
+        RecordingMonitor monitor;
+        const auto engine = engineFor(kBusyRows);
+        const ScanResult r = engine->scan(in, out, monitor);
+        EXPECT_EQ(r.status, ScanStatus::Completed) << c.bytes;
+        EXPECT_EQ(out.data(), engine->transform(input)) << c.bytes;
+        EXPECT_LE(in.reads(), c.reads) << c.bytes;
+    }
+}
+
 }  // namespace
 }  // namespace qm
