@@ -117,6 +117,43 @@ BENCHMARK(BM_LiteralRows)
 
 // One row in ten an e-mail address: rows that start with lower-case letters,
 // as the words of the text do.
+// A file of known size, scanned as a run scans it: read in blocks into the
+// window, the output gathered and written in blocks (to nowhere), many files
+// of a few hundred KB one after another.
+class FileInMemory : public MemoryInput {
+  public:
+    explicit FileInMemory(std::string_view data) : MemoryInput(data), size_(data.size()) {}
+    FileInfo info() override {
+        FileInfo info;
+        info.kind = FileKind::File;
+        info.size = size_;
+        return info;
+    }
+
+  private:
+    uint64_t size_;
+};
+
+void BM_FilesStreamed(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    const auto engine = compiled(nameRows(n));
+    const std::string input = text(n, 70);
+    constexpr size_t kFile = size_t(600) << 10;
+    uint64_t hits = 0;
+    for (auto _ : state) {
+        for (size_t at = 0; at < input.size(); at += kFile) {
+            FileInMemory in(std::string_view(input).substr(at, kFile));
+            CountingOutput out;
+            NoMonitor monitor;
+            hits = engine->scan(in, out, monitor).hits;
+            benchmark::DoNotOptimize(out.bytes);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_FilesStreamed)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_NamesAndMail(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
     ReplacementRows rows = nameRows(n);
