@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8_check.h"
+
 namespace qm {
 
 struct Utf8Char {
@@ -56,9 +58,6 @@ inline Utf8Char decodeUtf8(const uint8_t* s, size_t n) {
     }
     return {cp, uint8_t(need + 1), true};
 }
-
-// Whether every byte of text belongs to a valid UTF-8 sequence.
-bool isValidUtf8(std::string_view text);
 
 // The default full case folding (no Turkic rules) of text.
 std::string foldCaseUtf8(std::string_view text);
