@@ -11,31 +11,6 @@
 namespace qm {
 namespace {
 
-// Where a character starts at s[i] (a byte >= 0x80): its length when valid, 0 when not.
-size_t sequenceAt(const uint8_t* s, size_t i, size_t n) {
-    const uint8_t b = s[i];
-    size_t need;
-    uint8_t low = 0x80, high = 0xBF;  // the second byte's range
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0) low = 0xA0;   // overlong
-        if (b == 0xED) high = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0) low = 0x90;   // overlong
-        if (b == 0xF4) high = 0x8F;  // past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + need >= n) return 0;
-    if (s[i + 1] < low || s[i + 1] > high) return 0;
-    for (size_t k = 2; k <= need; ++k)
-        if ((s[i + k] & 0xC0) != 0x80) return 0;
-    return need + 1;
-}
-
 // From position i on; i is where a character starts.
 bool bytewiseFrom(const uint8_t* s, size_t i, size_t n) {
     while (i < n) {
@@ -52,9 +27,9 @@ bool bytewiseFrom(const uint8_t* s, size_t i, size_t n) {
             ++i;
             continue;
         }
-        const size_t len = sequenceAt(s, i, n);
-        if (len == 0) return false;
-        i += len;
+        const Utf8Char c = decodeUtf8(s + i, n - i);
+        if (!c.valid) return false;
+        i += c.length;
     }
     return true;
 }
