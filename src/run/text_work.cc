@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "formats/leak_fold.h"
 #include "formats/text_encodings.h"
@@ -42,17 +43,17 @@ Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
     // end is carried into the next. A file that begins or ends in the middle
     // of a character (a piece cut out of a longer text) is UTF-8 all the same.
     // The block is read behind the bytes carried over, so that nothing is copied.
-    std::string buf;
+    const size_t room = size_t(std::min<uint64_t>(size, kBlock)) + 3;
+    const auto buf = std::make_unique_for_overwrite<char[]>(room);
     size_t carried = 0;
     for (uint64_t at = 0; at < size;) {
-        buf.resize(carried + size_t(std::min<uint64_t>(size - at, kBlock)));
-        auto n = in.readAt(at, buf.data() + carried, buf.size() - carried);
+        const size_t want = size_t(std::min<uint64_t>(size - at, kBlock));
+        auto n = in.readAt(at, buf.get() + carried, want);
         if (!n) return n.error();
         if (*n == 0) return changedError();
-        buf.resize(carried + *n);
         const bool first = at == 0;
         at += *n;
-        std::string_view piece(buf);
+        std::string_view piece(buf.get(), carried + *n);
         if (first) {
             size_t lead = 0;  // continuation bytes of a character cut at the start
             while (lead < 3 && lead < piece.size() && (uint8_t(piece[lead]) & 0xC0) == 0x80) ++lead;
@@ -71,7 +72,7 @@ Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
         }
         if (!isValidUtf8(piece.substr(0, piece.size() - keep))) return false;
         carried = at >= size ? 0 : keep;
-        if (carried > 0) std::memmove(buf.data(), buf.data() + buf.size() - keep, keep);
+        if (carried > 0) std::memmove(buf.get(), piece.data() + piece.size() - keep, keep);
     }
     return true;
 }
