@@ -1,5 +1,6 @@
 // Speed of the transformation engine on generated, name-dense text.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -284,10 +285,15 @@ BENCHMARK(BM_ChunkedLarge)
 void BM_Compile(benchmark::State& state) {
     ReplacementTable table;
     ApplyRows(table, nameRows(size_t(state.range(0))), '_');
+    size_t held = 0;
     for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         auto engine = Engine::compile(table, '_');
+        held = mallinfo2().uordblks + mallinfo2().hblkhd - before;
         benchmark::DoNotOptimize(engine.get());
     }
+    // What the compiled engine keeps on the heap.
+    state.counters["engine_MB"] = double(held) / (1 << 20);
 }
 BENCHMARK(BM_Compile)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "app/start_up.h"
 #include "app/terminal_view.h"
 #include "platform/environment.h"
+#include "platform/memory_reuse.h"
 #include "platform/stop_signal.h"
 #include "run/path_helpers.h"
 #include "settings/shard_env.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // Before anything that could take a while: a stop signal from here on
     // ends the program as Exit does, never halfway through a file.
     qm::installStopHandlers();
+    qm::keepFreedMemoryForReuse();
     // The arguments are bytes: a path that is no UTF-8 is used as it is.
     const qm::CliArgs args = qm::parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!args.error.empty()) {

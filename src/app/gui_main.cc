@@ -16,6 +16,7 @@
 #include "app/program_session.h"
 #include "app/start_up.h"
 #include "platform/environment.h"
+#include "platform/memory_reuse.h"
 #include "platform/stop_signal.h"
 #include "ui/main/frm_quillmask.h"
 #include "ui/main/unattended_run.h"
@@ -42,6 +43,7 @@ bool namesInitFile(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
     qm::installStopHandlers();
+    qm::keepFreedMemoryForReuse();
     // These need no display.
     if (hasArgument(argc, argv, "--help")) {
         std::fputs(qm::usage(qm::Program::Desktop).c_str(), stdout);

@@ -31,12 +31,14 @@ struct Plan {
 Plan planFor(const Engine::Impl& e, uint64_t size, const ChunkOptions& o) {
     Plan plan;
     if (o.threads <= 1 || size == 0 || size < o.threshold) return plan;
-    const uint64_t threads = uint64_t(o.threads);
     const uint64_t least = std::max<uint64_t>(1, o.minChunk);
+    const uint64_t threads =
+        std::min<uint64_t>(uint64_t(o.threads), std::max<uint64_t>(2, o.heldInput / (2 * least)));
     // A few chunks per thread, so that the threads finish together.
     uint64_t chunk = std::clamp<uint64_t>(size / (4 * threads), least, std::max(least, o.maxChunk));
     const uint64_t window = o.syncWindow > 0 ? o.syncWindow : std::max<uint64_t>(4096, 2 * e.need);
     const uint64_t inFlight = 2 * threads;
+    chunk = std::max(least, std::min(chunk, o.heldInput / inFlight));
     // Each held chunk's output as large as the table allows stays in the budget.
     const uint64_t room = o.memoryBudget / inFlight / e.growth;
     chunk = std::min(chunk, room > window ? room - window : 0);

@@ -75,6 +75,9 @@ struct ChunkOptions {
     uint64_t minChunk = uint64_t(256) << 10;      // a chunk holds at least this much input
     uint64_t maxChunk = uint64_t(1) << 20;        // and at most this much
     uint64_t memoryBudget = uint64_t(256) << 20;  // output held at once, in the worst case
+    // Input held at once in chunks read or waiting: on many threads the chunks
+    // get smaller, then fewer threads take them, so that memory stays flat.
+    uint64_t heldInput = uint64_t(16) << 20;
     // Bytes after a chunk's start within which its scan is joined to the one
     // before it (which runs on that far past its chunk's end); 0: from the table.
     uint64_t syncWindow = 0;

@@ -21,11 +21,12 @@ const char* encodingName(TextEncoding encoding) {
 ReplacementTable windows1252Table(const ReplacementRows& rows, uint8_t joker) {
     ReplacementRows both;
     both.reserve(rows.size() * 2);
+    Windows1252Writer inWindows1252;
     for (const ReplacementRow& row : rows) {
         ReplacementRow ansi;
         const std::string left = Convert_CRLF(row.left), right = Convert_CRLF(row.right);
-        ansi.left = utf8InWindows1252(left).value_or(left);
-        ansi.right = utf8InWindows1252(right).value_or(right);
+        ansi.left = inWindows1252(left).value_or(left);
+        ansi.right = inWindows1252(right).value_or(right);
         both.push_back(std::move(ansi));
         both.push_back(row);
     }

@@ -37,16 +37,6 @@ std::string foldOne(char32_t cp) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
-    auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    for (size_t i = 0; i < text.size();) {
-        Utf8Char c = decodeUtf8(s + i, text.size() - i);
-        if (!c.valid) return false;
-        i += c.length;
-    }
-    return true;
-}
-
 std::string foldCaseUtf8(std::string_view text) {
     auto* s = reinterpret_cast<const uint8_t*>(text.data());
     std::string out;

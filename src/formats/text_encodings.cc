@@ -4,16 +4,13 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "formats/leak_fold.h"
 
 namespace qm {
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
 
 std::optional<icu::UnicodeString> unicodeOf(std::string_view utf8) {
     if (!isValidUtf8(utf8)) return std::nullopt;
@@ -59,21 +56,44 @@ std::optional<std::string> utf16ToUtf8(std::string_view utf16, bool bigEndian) {
     return out;
 }
 
-std::optional<std::string> utf8InWindows1252(std::string_view utf8) {
+Windows1252Writer::Windows1252Writer() {
+    UErrorCode status = U_ZERO_ERROR;
+    cnv_ = ucnv_open("windows-1252", &status);
+    if (U_FAILURE(status)) {
+        cnv_ = nullptr;
+        return;
+    }
+    ucnv_setFallback(cnv_, false);
+    ucnv_setFromUCallBack(cnv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) {
+        ucnv_close(cnv_);
+        cnv_ = nullptr;
+    }
+}
+
+Windows1252Writer::~Windows1252Writer() {
+    if (cnv_ != nullptr) ucnv_close(cnv_);
+}
+
+std::optional<std::string> Windows1252Writer::operator()(std::string_view utf8) {
+    // ASCII reads the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) < 0x80; }))
+        return std::string(utf8);
+    if (cnv_ == nullptr) return std::nullopt;
     const auto text = unicodeOf(utf8);
     if (!text) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open("windows-1252", &status));
-    if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setFallback(cnv.get(), false);
-    ucnv_setFromUCallBack(cnv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_resetFromUnicode(cnv_);
     std::string out(size_t(text->length()) + 8, '\0');
-    const int32_t length = ucnv_fromUChars(cnv.get(), out.data(), int32_t(out.size()),
-                                           text->getBuffer(), text->length(), &status);
+    const int32_t length = ucnv_fromUChars(cnv_, out.data(), int32_t(out.size()), text->getBuffer(),
+                                           text->length(), &status);
     if (U_FAILURE(status) || size_t(length) > out.size()) return std::nullopt;
     out.resize(size_t(length));
     return out;
+}
+
+std::optional<std::string> utf8InWindows1252(std::string_view utf8) {
+    return Windows1252Writer()(utf8);
 }
 
 std::optional<std::string> utf8ToNfd(std::string_view utf8) {

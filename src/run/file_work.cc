@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/engine.h"
+#include "core/engine_on_demand.h"
 #include "platform/sha256.h"
 #include "run/document_work.h"
 #include "run/failures.h"
@@ -204,12 +205,12 @@ ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, In
             return r;
         }
         if (!*valid) {
-            chosen = w.windows1252;
+            chosen = &w.windows1252->get();
             w.encoding = encodingName(TextEncoding::Windows1252);
         }
     }
     ScanResult scan = transformBytes(*chosen, w, source, out, monitor);
-    if (chosen == w.windows1252) scan.rowHits = foldWindows1252Rows(scan.rowHits);
+    if (chosen != &engine) scan.rowHits = foldWindows1252Rows(scan.rowHits);
     return scan;
 }
 

@@ -15,6 +15,7 @@
 namespace qm {
 
 class Engine;
+class EngineOnDemand;
 class ScanMonitor;
 class ThreadShare;
 
@@ -61,7 +62,7 @@ struct FileWork {
     bool hashing = false;   // the run report wants the SHA-256 of input and output
     // The engine of the list written in Windows-1252, for a marked file that
     // is no valid UTF-8; none when the list reads the same in both.
-    const Engine* windows1252 = nullptr;
+    const EngineOnDemand* windows1252 = nullptr;
 
     // What the work found.
     std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded

@@ -21,6 +21,7 @@ namespace qm {
 class Disk;
 class Clock;
 class Engine;
+class EngineOnDemand;
 
 struct ExtensionEntry {
     std::string text;  // such as ".txt"
@@ -100,7 +101,8 @@ struct Run {
     RunReport* report = nullptr;
     // The engine of the list written in Windows-1252, for marked files that
     // are no valid UTF-8; none when the list reads the same in both.
-    const Engine* windows1252 = nullptr;
+    // Compiled when the first such file is met.
+    const EngineOnDemand* windows1252 = nullptr;
 
     // The one stop of a run: Exit, a stop signal, or a condition that ends the
     // program (a full disk, "Errors occurred."). Checked between steps; the

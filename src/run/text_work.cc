@@ -1,6 +1,8 @@
 #include "run/text_work.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "formats/leak_fold.h"
 #include "formats/text_encodings.h"
@@ -40,21 +42,22 @@ Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
     // Read in blocks that end on whole characters: a sequence cut by a block's
     // end is carried into the next. A file that begins or ends in the middle
     // of a character (a piece cut out of a longer text) is UTF-8 all the same.
-    std::string buf;
-    std::string carry;
+    // The block is read behind the bytes carried over, so that nothing is copied.
+    const size_t room = size_t(std::min<uint64_t>(size, kBlock)) + 3;
+    const auto buf = std::make_unique_for_overwrite<char[]>(room);
+    size_t carried = 0;
     for (uint64_t at = 0; at < size;) {
-        buf.resize(size_t(std::min<uint64_t>(size - at, kBlock)));
-        auto n = in.readAt(at, buf.data(), buf.size());
+        const size_t want = size_t(std::min<uint64_t>(size - at, kBlock));
+        auto n = in.readAt(at, buf.get() + carried, want);
         if (!n) return n.error();
         if (*n == 0) return changedError();
-        buf.resize(*n);
         const bool first = at == 0;
         at += *n;
-        std::string piece = carry + buf;
+        std::string_view piece(buf.get(), carried + *n);
         if (first) {
             size_t lead = 0;  // continuation bytes of a character cut at the start
             while (lead < 3 && lead < piece.size() && (uint8_t(piece[lead]) & 0xC0) == 0x80) ++lead;
-            piece.erase(0, lead);
+            piece.remove_prefix(lead);
         }
         // Keep up to three bytes of an unfinished sequence for the next block;
         // at the end of the file they are the cut character.
@@ -67,9 +70,9 @@ Result<bool> holdsValidUtf8(InputFile& in, uint64_t size) {
                 break;
             }
         }
-        carry = at >= size ? std::string() : piece.substr(piece.size() - keep);
-        piece.resize(piece.size() - keep);
-        if (!isValidUtf8(piece)) return false;
+        if (!isValidUtf8(piece.substr(0, piece.size() - keep))) return false;
+        carried = at >= size ? 0 : keep;
+        if (carried > 0) std::memmove(buf.get(), piece.data() + piece.size() - keep, keep);
     }
     return true;
 }

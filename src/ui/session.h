@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_on_demand.h"
 #include "platform/path_style.h"
 #include "run/main_view.h"
 #include "run/run.h"
@@ -60,7 +61,7 @@ struct Session {
     // The last run (the one under way while Go runs), kept until the next Go:
     // its counters are the statistics shown; Exit stops it.
     std::shared_ptr<const Engine> engine;
-    std::shared_ptr<const Engine> windows1252Engine;  // when the list differs in Windows-1252
+    std::unique_ptr<EngineOnDemand> windows1252Engine;  // when the list differs in Windows-1252
     std::unique_ptr<Run> run;
 };
 

@@ -538,5 +538,26 @@ TEST(EngineChunked, PlainScanWhereChunksDoNotPay) {
     }
 }
 
+// However many threads are offered, the input held in chunks stays within
+// its budget: the chunks get smaller, then fewer threads take them.
+TEST(EngineChunked, ManyThreadsHoldNoMoreThanTheBudget) {
+    const std::string input = busyInput().substr(0, 300'000);
+    const auto engine = engineFor(kBusyRows);
+    ChunkOptions o;
+    o.threads = 64;
+    o.threshold = 100'000;
+    o.minChunk = 10'000;
+    o.maxChunk = 50'000;
+    o.heldInput = 2 * 4 * 10'000;  // four threads' chunks of the least size
+    ChunkSource source(input);
+    FakeOutput out;
+    NoMonitor monitor;
+    const ScanResult r = engine->scanChunked(source.reader(), input.size(), out, monitor, o);
+    EXPECT_EQ(r.status, ScanStatus::Completed);
+    EXPECT_EQ(out.data(), engine->transform(input));
+    EXPECT_GT(source.opens(), 12);        // chunks near the least size, not of the largest
+    EXPECT_LE(source.mostOpen(), 4 + 1);  // four threads, and the caller's own scan
+}
+
 }  // namespace
 }  // namespace qm

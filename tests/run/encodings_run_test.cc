@@ -66,6 +66,12 @@ TEST_F(EncodingsRunTest, WhatCountsAsUtf8) {
         {"Windows-1252 in the middle", "Zo\xEB en", false},
         {"a lone byte far in", big + "\xFF" + big, false},
         {"a cut character in the middle", "Zo\xC3 en", false},
+        {"a 4-byte character across two blocks",
+         std::string((1 << 20) - 2, 'x') + "\xF0\x9F\x98\x80" + "x", true},
+        {"Windows-1252 after a long run of ASCII",
+         std::string(40, 'a') + "\xEB" + std::string(40, 'a'), false},
+        {"a surrogate's code after a long run of ASCII", std::string(17, 'a') + "\xED\xA0\x80" "a",
+         false},
     };
     for (const auto& c : cases) {
         disk.addFile("/t", c.bytes);

@@ -9,12 +9,14 @@ namespace {
 class SourceInput : public InputFile {
   public:
     SourceInput(const std::string& data, uint64_t at, const std::vector<size_t>& cycle,
-                uint64_t failAt, const IoError& error)
-        : data_(data),
+                uint64_t failAt, const IoError& error, std::atomic<int>& open)
+        : open_(open),
+          data_(data),
           at_(std::min<uint64_t>(at, data.size())),
           cycle_(cycle),
           failAt_(failAt),
           error_(error) {}
+    ~SourceInput() override { open_.fetch_sub(1); }
 
     Result<size_t> read(void* buf, size_t n) override {
         size_t k = std::min<uint64_t>(n, data_.size() - at_);
@@ -26,6 +28,7 @@ class SourceInput : public InputFile {
     }
 
   private:
+    std::atomic<int>& open_;
     const std::string& data_;
     uint64_t at_;
     const std::vector<size_t>& cycle_;
@@ -53,8 +56,12 @@ ChunkReader ChunkSource::reader() const {
     return [this](uint64_t offset) -> Result<std::unique_ptr<InputFile>> {
         opens_.fetch_add(1);
         if (offset >= failOpenFrom_) return openError_;
+        const int now = open_.fetch_add(1) + 1;
+        for (int most = mostOpen_.load();
+             now > most && !mostOpen_.compare_exchange_weak(most, now);) {
+        }
         return std::unique_ptr<InputFile>(
-            std::make_unique<SourceInput>(data_, offset, cycle_, failReadAt_, readError_));
+            std::make_unique<SourceInput>(data_, offset, cycle_, failReadAt_, readError_, open_));
     };
 }
 

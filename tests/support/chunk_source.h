@@ -24,6 +24,8 @@ class ChunkSource {
 
     ChunkReader reader() const;
     int opens() const { return opens_.load(); }
+    // The most readers open at one time: the chunks being scanned at once.
+    int mostOpen() const { return mostOpen_.load(); }
     const std::string& data() const { return data_; }
 
   private:
@@ -32,6 +34,7 @@ class ChunkSource {
     uint64_t failReadAt_ = UINT64_MAX, failOpenFrom_ = UINT64_MAX;
     IoError readError_, openError_;
     mutable std::atomic<int> opens_{0};
+    mutable std::atomic<int> open_{0}, mostOpen_{0};
 };
 
 }  // namespace qm::testing

@@ -231,10 +231,12 @@ Run& newRun(Session& s) {
     for (int32_t i = 0; i < s.editor.table.N_Replacements; ++i)
         applied.push_back(
             {s.editor.table.LeftText[size_t(i)], s.editor.table.RightText[size_t(i)]});
-    s.windows1252Engine =
-        differsInWindows1252(applied)
-            ? Engine::compile(windows1252Table(applied, s.lists.gJoker), s.lists.gJoker)
-            : nullptr;
+    const uint8_t joker = s.lists.gJoker;
+    s.windows1252Engine = differsInWindows1252(applied)
+                              ? std::make_unique<EngineOnDemand>([applied, joker] {
+                                    return Engine::compile(windows1252Table(applied, joker), joker);
+                                })
+                              : nullptr;
     RunPlace place{s.io.dataFolder, s.io.programName, s.io.paths, s.io.logFolder};
     auto run = std::make_unique<Run>(runRequestOf(s), std::move(place), s.disk(), s.clock(),
                                      *s.engine, s.view());
