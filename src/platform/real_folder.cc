@@ -232,8 +232,7 @@ class PosixNewFile : public NewFile {
         if (temp_.empty()) {
             // Straight to its name where nothing is there yet.
             if (Status s = fillSize(); !s) return s;
-            if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, target.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            if (linkUnnamed(target) == 0) {
                 Status closed = closeFd(std::exchange(fd_, -1));
                 if (!closed) (void)::unlinkat(dirfd_, target.c_str(), 0);
                 return closed;
@@ -280,7 +279,21 @@ class PosixNewFile : public NewFile {
     }
 
   private:
-    std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // Gives the unnamed file a name: by its descriptor where the kernel lets
+    // the process that made it do so (Linux 6.10 on), else through
+    // /proc/self/fd, a path walk more. 0 or -1 with errno, as linkat.
+    int linkUnnamed(const std::string& name) const {
+        static std::atomic<bool> byDescriptor{true};
+        if (byDescriptor.load(std::memory_order_relaxed)) {
+            if (::linkat(fd_, "", dirfd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+            // Refused (ENOENT without the right, EINVAL before the flag was
+            // known): the other way from now on. Any other error is the link's.
+            if (errno != ENOENT && errno != EINVAL && errno != EPERM) return -1;
+            byDescriptor.store(false, std::memory_order_relaxed);
+        }
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, proc.c_str(), dirfd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
 
     // A hole at the end is made by the size, not by a write.
     Status fillSize() {
@@ -298,8 +311,7 @@ class PosixNewFile : public NewFile {
         if (temp_.empty()) {
             for (int attempt = 0;; ++attempt) {
                 std::string t = newTempName();
-                if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, t.c_str(), AT_SYMLINK_FOLLOW) ==
-                    0) {
+                if (linkUnnamed(t) == 0) {
                     temp_ = std::move(t);
                     break;
                 }
