@@ -71,6 +71,22 @@ Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& pat
     return Outcome::Failed;
 }
 
+// While a file that is in place is made visible after a stop, the log still
+// takes its lines (see Run::committingPlaced).
+class CommittingPlaced {
+  public:
+    CommittingPlaced(Run& s, bool on) : s_(s), was_(s.committingPlaced) {
+        if (on) s_.committingPlaced = true;
+    }
+    ~CommittingPlaced() { s_.committingPlaced = was_; }
+    CommittingPlaced(const CommittingPlaced&) = delete;
+    CommittingPlaced& operator=(const CommittingPlaced&) = delete;
+
+  private:
+    Run& s_;
+    bool was_;
+};
+
 // A link or special file: counted as skipped, never opened.
 bool commitSkip(Run& s, const WalkStep& step) {
     if (s.stopped()) return false;
@@ -105,6 +121,9 @@ bool showAdmitted(Run& s, Pipeline& pipe, WalkStep& step, bool draining) {
         const Outcome o = awaitOutcome(s, pipe, w, step.path, step.target);
         if (o == Outcome::End) return false;
         step.shown = Shown::All;
+        // In place when Exit came: made visible whole all the same.
+        if (s.stopped() && w.inPlaceNow()) draining = true;
+        const CommittingPlaced placedLog(s, draining);
         if (o == Outcome::Done) {
             s.BytePos = int64_t(step.info.size);
             showFileTransformed(s, step.path, w.hits);
@@ -127,6 +146,7 @@ bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
     if (step.work) {
         const Outcome o = awaitOutcome(s, pipe, *step.work, step.path, step.target);
         if (o == Outcome::End) return false;
+        const CommittingPlaced placedLog(s, s.stopped() && step.work->inPlaceNow());
         if (o == Outcome::Done) {
             const Status placed = placeAndNote(s, *step.work, step.path, step.target);
             reportFile(s, step.path, placed ? FileAction::Copied : FileAction::Failed,
@@ -194,7 +214,7 @@ void abandon(FolderRun& run) {
 void drain(Run& s, FolderRun& run) {
     if (run.pending.empty()) return;
     run.pipe.stop();
-    s.committingPlaced = true;
+    const CommittingPlaced placedLog(s, true);
     for (WalkStep& step : run.pending)
         if (step.work) {
             run.pipe.waitStopped(*step.work);
@@ -202,7 +222,6 @@ void drain(Run& s, FolderRun& run) {
                 commitFile(s, run.pipe, step, /*draining=*/true);
             discardWork(*step.work);
         }
-    s.committingPlaced = false;
     run.pending.clear();
 }
 

@@ -58,7 +58,9 @@ void Pipeline::start(FileWork& work) {
     if (work.info.size >= kAloneFrom) flush();
     filling_.push_back(&work);
     fillingBytes_ += work.info.size;
-    if (filling_.size() >= kBatchFiles || fillingBytes_ >= kBatchBytes) flush();
+    if (filling_.size() >= kBatchFiles || fillingBytes_ >= kBatchBytes ||
+        work.info.size >= kAloneFrom)
+        flush();
 }
 
 void Pipeline::flush() {
