@@ -108,7 +108,8 @@ struct FolderFd {
 };
 
 // The process's umask, read once from /proc (umask() itself changes it, which
-// other threads making files at that moment would see); -1 when unknown.
+// other threads making files at that moment would see); -1 when unknown. The
+// program never changes its umask.
 int processUmask() {
     static const int mask = [] {
         FILE* f = ::fopen("/proc/self/status", "re");
