@@ -40,6 +40,16 @@ std::string foldOne(char32_t cp) {
 bool isValidUtf8(std::string_view text) {
     auto* s = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t i = 0; i < text.size();) {
+        // Eight ASCII bytes at a time: most of a text is ASCII.
+        uint64_t eight;
+        while (i + 8 <= text.size() &&
+               (std::memcpy(&eight, s + i, 8), (eight & 0x8080808080808080ull) == 0))
+            i += 8;
+        if (i == text.size()) break;
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
         Utf8Char c = decodeUtf8(s + i, text.size() - i);
         if (!c.valid) return false;
         i += c.length;
