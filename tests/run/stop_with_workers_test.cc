@@ -224,3 +224,67 @@ TEST_F(StopWithWorkersTest, AFewFilesNeedNoWorker) {
 
 }  // namespace
 }  // namespace qm::testing
+
+#include <fstream>
+
+#include "real_run_fixture.h"
+
+namespace qm::testing {
+namespace {
+
+class RealStopTest : public RealRun, public ::testing::Test {};
+
+// The same on the real disk: Exit comes while the workers are ahead of the
+// commits (once a file far behind the one committed is in place). The files
+// in the target are those the log and the counters name, and nothing else is
+// left there.
+TEST_F(RealStopTest, AStopWithWorkersAheadNamesExactlyTheFilesInPlace) {
+    constexpr int kFiles = 400;
+    std::filesystem::create_directories(tmp / "src");
+    auto fileName = [](int i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "f%03d.txt", i);
+        return std::string(buf);
+    };
+    for (int i = 0; i < kFiles; ++i) std::ofstream(tmp / ("src/" + fileName(i))) << "Jan";
+    s.workerThreads = 4;
+    int yields = 0;
+    view.exitWhen([&] {
+        ++yields;
+        // A file well ahead of the commits is in place, or the run is far on.
+        for (int i = kFiles - 1; i >= 0; i -= 7)
+            if (std::filesystem::exists(tmp / ("out/" + fileName(i)))) return i > 100;
+        return yields > 2 * kFiles;
+    });
+    const RunOutcome outcome = run("src", "out");
+    std::set<std::string> inTarget;
+    for (const auto& e : std::filesystem::directory_iterator(tmp / "out")) {
+        const std::string n = e.path().filename().string();
+        EXPECT_EQ(n.rfind(".qm", 0), std::string::npos) << "temporary file " << n;
+        inTarget.insert(n);
+    }
+    std::set<std::string> logged;
+    std::ifstream log(tmp / "data/Quillmask.log");
+    std::string last;
+    for (std::string line; std::getline(log, line);) {
+        const size_t hits = line.find("  ----  Hits: ");
+        const size_t name = line.rfind('/', hits);
+        if (hits != std::string::npos && name != std::string::npos)
+            logged.insert(line.substr(name + 1, hits - name - 1));
+        if (!line.empty()) last = line;
+    }
+    EXPECT_EQ(logged, inTarget);
+    EXPECT_EQ(size_t(s.run->N_Files_Made.value()), inTarget.size());
+    EXPECT_EQ(size_t(s.run->N_Hits.value()), inTarget.size());
+    if (outcome == RunOutcome::Ended) {
+        EXPECT_NE(last.find("STOPPED the run was stopped; " + std::to_string(inTarget.size()) +
+                            " files were made"),
+                  std::string::npos)
+            << last;
+    } else {
+        EXPECT_EQ(inTarget.size(), size_t(kFiles));  // the workers never got ahead
+    }
+}
+
+}  // namespace
+}  // namespace qm::testing
