@@ -237,7 +237,8 @@ bool commitFront(Run& s, FolderRun& run) {
         return false;
     }
     if (step.work) {
-        // A commit that did not look at its work: the work is never made.
+        // A commit that did not look at its work (none does now): a work
+        // not handed on yet is never made, another one is waited for.
         if (!step.work->done.load()) run.pipe.release(*step.work);
         discardWork(*step.work);
     }

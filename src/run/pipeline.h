@@ -48,9 +48,6 @@ class Pipeline {
     void stop();
     void waitStopped(FileWork& work);
 
-    // How many worker threads have been started so far.
-    size_t workersStarted() const { return workers_.size(); }
-
   private:
     using Batch = std::vector<FileWork*>;
 
