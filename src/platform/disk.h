@@ -57,6 +57,9 @@ class InputFile {
     virtual Result<size_t> readAt(uint64_t offset, void* buf, size_t n);
     // What the open file is now (its size and times may have moved since it was opened).
     virtual FileInfo info();
+    // What it was when it was opened: the open's own look where it took one
+    // (no call of its own then), else info().
+    virtual FileInfo infoAtOpen() { return info(); }
     // The first byte at or after offset that holds data and the end of that
     // data; {size, size} past the last data. A file without holes is one piece.
     virtual Result<std::pair<uint64_t, uint64_t>> dataAfter(uint64_t offset);
@@ -113,6 +116,12 @@ class Folder {
     virtual Result<std::unique_ptr<Folder>> openFolder(std::string_view name) = 0;
     // A plain file for reading; links and special files are refused, a FIFO never blocks.
     virtual Result<std::unique_ptr<InputFile>> openFile(std::string_view name) = 0;
+    // The same for an entry the caller has just seen as a plain file (statAt):
+    // the entry is not looked at again before it is opened, and whatever took
+    // its place since is refused as openFile refuses it.
+    virtual Result<std::unique_ptr<InputFile>> openListedFile(std::string_view name) {
+        return openFile(name);
+    }
     virtual Status makeFolder(std::string_view name) = 0;
     // A new file in this folder, to be placed under a name when complete.
     virtual Result<std::unique_ptr<NewFile>> createFile(uint32_t mode) = 0;

@@ -60,7 +60,7 @@ IoError refusalFor(FileKind kind) {
     return notRegularError(kind == FileKind::Symlink ? ELOOP : 0);
 }
 
-Result<int> keepIfPlain(int fd) {
+Result<int> keepIfPlain(int fd, int flags, FileInfo* seen) {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         IoError e = lastError();
@@ -71,8 +71,10 @@ Result<int> keepIfPlain(int fd) {
         ::close(fd);
         return refusalFor(kindOfMode(st.st_mode));
     }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    if (seen != nullptr) *seen = infoOf(st);
+    // F_SETFL takes the status flags alone (O_APPEND, O_NONBLOCK, ...): the
+    // open's own, less O_NONBLOCK, need no F_GETFL first.
+    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         IoError e = lastError();
         ::close(fd);
         return e;
@@ -125,6 +127,10 @@ FileInfo PosixInput::info() {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return {};
     return infoOf(st);
+}
+
+FileInfo PosixInput::infoAtOpen() {
+    return opened_.kind == FileKind::File ? opened_ : info();
 }
 
 Result<std::pair<uint64_t, uint64_t>> PosixInput::dataAfter(uint64_t offset) {

@@ -24,9 +24,10 @@ bool retryAfter(int err);
 // The refusal for something that is not a plain file, before it is opened:
 // opening a device or a FIFO can have effects of its own.
 IoError refusalFor(FileKind kind);
-// Makes sure an open descriptor is a plain file and makes it blocking again;
-// closes it when it is not.
-Result<int> keepIfPlain(int fd);
+// Makes sure an open descriptor is a plain file and makes it blocking again
+// (flags: those it was opened with); closes it when it is not. seen, when
+// given, takes what the file was.
+Result<int> keepIfPlain(int fd, int flags, FileInfo* seen = nullptr);
 Status writeAll(int fd, const void* buf, size_t n);
 // close() reports delayed write errors (ENOSPC, EIO on network file systems);
 // on Linux the descriptor is gone even when it fails, so it is never retried.
@@ -34,7 +35,8 @@ Status closeFd(int fd);
 
 class PosixInput : public InputFile {
   public:
-    explicit PosixInput(int fd) : fd_(fd) {}
+    // opened: what the file was when it was opened, when the opener looked.
+    explicit PosixInput(int fd, FileInfo opened = {}) : fd_(fd), opened_(opened) {}
     ~PosixInput() override;
     PosixInput(const PosixInput&) = delete;
     PosixInput& operator=(const PosixInput&) = delete;
@@ -42,6 +44,7 @@ class PosixInput : public InputFile {
     Result<size_t> read(void* buf, size_t n) override;
     Result<size_t> readAt(uint64_t offset, void* buf, size_t n) override;
     FileInfo info() override;
+    FileInfo infoAtOpen() override;
     // Moves the read position: a caller that asks reads with readAt.
     Result<std::pair<uint64_t, uint64_t>> dataAfter(uint64_t offset) override;
     Result<ExtendedAttributes> extendedAttributes() override;
@@ -49,6 +52,7 @@ class PosixInput : public InputFile {
 
   private:
     int fd_;
+    FileInfo opened_;
 };
 
 class PosixOutput : public OutputFile {

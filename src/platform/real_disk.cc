@@ -42,7 +42,7 @@ IoError openError(const std::string& path) {
 Result<int> openPlain(const std::string& path, int flags, mode_t mode = 0) {
     int fd = ::open(path.c_str(), flags, mode);
     if (fd < 0) return openError(path);
-    return keepIfPlain(fd);
+    return keepIfPlain(fd, flags);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "platform/posix_io.h"
 #include "platform/stop_signal.h"
@@ -91,16 +93,66 @@ std::string pseudoName(int64_t type) {
     }
 }
 
+// A folder's descriptor, shared by the folder and the new files made in it:
+// a new file needs its folder until it is placed, and a descriptor of its own
+// would cost two calls a file.
+struct FolderFd {
+    explicit FolderFd(int d) : fd(d) {}
+    ~FolderFd() { ::close(fd); }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    const int fd;
+    // Whether the folder holds a default ACL, which decides a new file's mode
+    // instead of the umask: -1 not yet known, else 0 or 1.
+    std::atomic<int> defaultAcl{-1};
+};
+
+// The process's umask, read once from /proc (umask() itself changes it, which
+// other threads making files at that moment would see); -1 when unknown. The
+// program never changes its umask.
+int processUmask() {
+    static const int mask = [] {
+        FILE* f = ::fopen("/proc/self/status", "re");
+        if (f == nullptr) return -1;
+        char line[256];
+        int found = -1;
+        while (::fgets(line, sizeof line, f) != nullptr) {
+            unsigned m = 0;
+            if (::sscanf(line, "Umask: %o", &m) == 1) {
+                found = int(m & 0777);
+                break;
+            }
+        }
+        ::fclose(f);
+        return found;
+    }();
+    return mask;
+}
+
+// The mode a file made in dir with mode m has from the start, where that can
+// be known: m less the umask, unless a default ACL decides. -1 otherwise.
+int createdMode(FolderFd& dir, mode_t m) {
+    int acl = dir.defaultAcl.load(std::memory_order_relaxed);
+    if (acl < 0) {
+        const ssize_t n = ::fgetxattr(dir.fd, "system.posix_acl_default", nullptr, 0);
+        acl = n < 0 && (errno == ENODATA || errno == ENOTSUP) ? 0 : 1;
+        dir.defaultAcl.store(acl, std::memory_order_relaxed);
+    }
+    const int mask = processUmask();
+    if (acl != 0 || mask < 0) return -1;
+    return int(m & ~mode_t(mask) & 0777);
+}
+
 class PosixNewFile : public NewFile {
   public:
-    // fd is the new file, dirfd a descriptor of its folder (both taken over);
-    // temp is its temporary name, empty when it has none.
-    PosixNewFile(int fd, int dirfd, std::string temp)
-        : fd_(fd), dirfd_(dirfd), temp_(std::move(temp)) {}
+    // fd is the new file (taken over), dir its folder; temp is its temporary
+    // name, empty when it has none; mode the mode it was made with, -1 when
+    // not known.
+    PosixNewFile(int fd, std::shared_ptr<FolderFd> dir, std::string temp, int mode)
+        : fd_(fd), dir_(std::move(dir)), dirfd_(dir_->fd), temp_(std::move(temp)), mode_(mode) {}
     ~PosixNewFile() override {
         if (fd_ >= 0) ::close(fd_);
         dropTemp();
-        ::close(dirfd_);
     }
     PosixNewFile(const PosixNewFile&) = delete;
     PosixNewFile& operator=(const PosixNewFile&) = delete;
@@ -154,14 +206,21 @@ class PosixNewFile : public NewFile {
         return {};
     }
     Status setMode(uint32_t mode) override {
+        // Most copies keep the mode they were made with: no call for those.
+        if (mode_ >= 0 && uint32_t(mode_) == (mode & 01777)) return {};
         if (::fchmod(fd_, mode_t(mode & 01777)) != 0) return lastError();
+        mode_ = int(mode & 01777);
         return {};
     }
+    // A new owner may clear mode bits, an access ACL sets them: the mode the
+    // file was made with is no longer known after either.
     Status setOwner(uint32_t owner, uint32_t group) override {
+        mode_ = -1;
         if (::fchown(fd_, uid_t(owner), gid_t(group)) != 0) return lastError();
         return {};
     }
     Status setExtendedAttributes(const ExtendedAttributes& attributes) override {
+        if (!attributes.empty()) mode_ = -1;
         for (const auto& [name, value] : attributes)
             if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) != 0)
                 return lastError();
@@ -174,8 +233,7 @@ class PosixNewFile : public NewFile {
         if (temp_.empty()) {
             // Straight to its name where nothing is there yet.
             if (Status s = fillSize(); !s) return s;
-            if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, target.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            if (linkUnnamed(target) == 0) {
                 Status closed = closeFd(std::exchange(fd_, -1));
                 if (!closed) (void)::unlinkat(dirfd_, target.c_str(), 0);
                 return closed;
@@ -222,7 +280,21 @@ class PosixNewFile : public NewFile {
     }
 
   private:
-    std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // Gives the unnamed file a name: by its descriptor where the kernel lets
+    // the process that made it do so (Linux 6.10 on), else through
+    // /proc/self/fd, a path walk more. 0 or -1 with errno, as linkat.
+    int linkUnnamed(const std::string& name) const {
+        static std::atomic<bool> byDescriptor{true};
+        if (byDescriptor.load(std::memory_order_relaxed)) {
+            if (::linkat(fd_, "", dirfd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+            // Refused (ENOENT without the right, EINVAL before the flag was
+            // known): the other way from now on. Any other error is the link's.
+            if (errno != ENOENT && errno != EINVAL && errno != EPERM) return -1;
+            byDescriptor.store(false, std::memory_order_relaxed);
+        }
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, proc.c_str(), dirfd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
 
     // A hole at the end is made by the size, not by a write.
     Status fillSize() {
@@ -240,8 +312,7 @@ class PosixNewFile : public NewFile {
         if (temp_.empty()) {
             for (int attempt = 0;; ++attempt) {
                 std::string t = newTempName();
-                if (::linkat(AT_FDCWD, procPath().c_str(), dirfd_, t.c_str(), AT_SYMLINK_FOLLOW) ==
-                    0) {
+                if (linkUnnamed(t) == 0) {
                     temp_ = std::move(t);
                     break;
                 }
@@ -270,15 +341,16 @@ class PosixNewFile : public NewFile {
     }
 
     int fd_;
+    std::shared_ptr<FolderFd> dir_;
     int dirfd_;
     std::string temp_;
+    int mode_;
     uint64_t size_ = 0, written_ = 0;
 };
 
 class PosixFolder : public Folder {
   public:
-    explicit PosixFolder(int fd) : fd_(fd) {}
-    ~PosixFolder() override { ::close(fd_); }
+    explicit PosixFolder(int fd) : dir_(std::make_shared<FolderFd>(fd)), fd_(fd) {}
     PosixFolder(const PosixFolder&) = delete;
     PosixFolder& operator=(const PosixFolder&) = delete;
 
@@ -304,12 +376,14 @@ class PosixFolder : public Folder {
         if (FileInfo here = statEntry(fd_, name);
             here.kind != FileKind::File && here.kind != FileKind::Missing)
             return refusalFor(here.kind);
-        int fd = ::openat(fd_, std::string(name).c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return openRefusal(fd_, name, errno);
-        auto plain = keepIfPlain(fd);
-        if (!plain) return plain.error();
-        return std::unique_ptr<InputFile>(std::make_unique<PosixInput>(*plain));
+        return openPlainAt(name);
+    }
+
+    Result<std::unique_ptr<InputFile>> openListedFile(std::string_view name) override {
+        if (!plainName(name)) return badName();
+        // The open does not block on a FIFO and acts on no terminal, and what
+        // it opened is looked at before anything is read.
+        return openPlainAt(name);
     }
 
     Status makeFolder(std::string_view name) override {
@@ -320,17 +394,12 @@ class PosixFolder : public Folder {
 
     Result<std::unique_ptr<NewFile>> createFile(uint32_t mode) override {
         const mode_t m = mode_t(mode & 0777);
-        const int dirfd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        if (dirfd < 0) return lastError();
+        const int made = createdMode(*dir_, m);
         if (canLinkUnnamed()) {
             int fd = ::openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, m);
             if (fd >= 0)
-                return std::unique_ptr<NewFile>(std::make_unique<PosixNewFile>(fd, dirfd, ""));
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-                IoError e = lastError();
-                ::close(dirfd);
-                return e;
-            }
+                return std::unique_ptr<NewFile>(std::make_unique<PosixNewFile>(fd, dir_, "", made));
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return lastError();
         }
         for (int attempt = 0;; ++attempt) {
             std::string name = newTempName();
@@ -338,12 +407,8 @@ class PosixFolder : public Folder {
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m);
             if (fd >= 0)
                 return std::unique_ptr<NewFile>(
-                    std::make_unique<PosixNewFile>(fd, dirfd, std::move(name)));
-            if (errno != EEXIST || attempt == 100) {
-                IoError e = lastError();
-                ::close(dirfd);
-                return e;
-            }
+                    std::make_unique<PosixNewFile>(fd, dir_, std::move(name), made));
+            if (errno != EEXIST || attempt == 100) return lastError();
         }
     }
 
@@ -369,6 +434,17 @@ class PosixFolder : public Folder {
     }
 
   private:
+    Result<std::unique_ptr<InputFile>> openPlainAt(std::string_view name) {
+        constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(fd_, std::string(name).c_str(), flags);
+        if (fd < 0) return openRefusal(fd_, name, errno);
+        FileInfo seen;
+        auto plain = keepIfPlain(fd, flags, &seen);
+        if (!plain) return plain.error();
+        return std::unique_ptr<InputFile>(std::make_unique<PosixInput>(*plain, seen));
+    }
+
+    std::shared_ptr<FolderFd> dir_;
     int fd_;
 };
 

@@ -57,7 +57,8 @@ std::string notesReport(const Run& s) {
 namespace qm {
 
 Status placeAndNote(Run& s, FileWork& w, const std::string& path, const std::string& target) {
-    const Status placed = placeWork(w);
+    // A work that placed its output itself says how that went.
+    const Status placed = w.placed ? *w.placed : placeWork(w);
     if (!placed) {
         const bool sourceChanged = placed.error().kind == IoError::Kind::Changed;
         recordFailure(s, sourceChanged ? path : target, placed.error().what);

@@ -25,7 +25,8 @@ void noteOtherNames(Run& s, const std::string& path, uint64_t others);
 std::string notesReport(const Run& s);
 
 struct FileWork;
-// A finished work's output made the target (target: its path, for messages),
+// A finished work's output made the target, or the placing that the work did
+// itself taken over (target: its path, for messages),
 // the same step for a folder run's files and a one-file run: a failure is
 // recorded against the source when the source changed, else the target; a
 // file with other names is noted, since those names still hold the original

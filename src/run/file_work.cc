@@ -1,6 +1,7 @@
 #include "run/file_work.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -271,13 +272,97 @@ struct Hashes {
 
 }  // namespace
 
+namespace {
+
+// A small file to transform, read whole with one read: the look at its head,
+// the UTF-8 check and the scan then read memory. Its size as it was opened is
+// asked for plus one byte, so that a short read proves the end.
+class WholeFile : public InputFile {
+  public:
+    explicit WholeFile(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+    // Reads the file of size bytes; a file of another size is changed.
+    Status load(uint64_t size) {
+        data_.resize(size_t(size) + 1);
+        size_t got = 0;
+        while (got < data_.size()) {
+            auto n = file_->read(data_.data() + got, data_.size() - got);
+            if (!n) return n.error();
+            if (*n == 0) break;
+            got += *n;
+            if (got == size) break;  // short: the end
+        }
+        if (got != size) return changedError();
+        data_.resize(got);
+        return {};
+    }
+    Result<size_t> read(void* buf, size_t n) override {
+        auto got = readAt(at_, buf, n);
+        at_ += *got;
+        return got;
+    }
+    Result<size_t> readAt(uint64_t offset, void* buf, size_t n) override {
+        if (offset >= data_.size()) return size_t(0);
+        const size_t k = size_t(std::min<uint64_t>(n, data_.size() - offset));
+        std::memcpy(buf, data_.data() + offset, k);
+        return k;
+    }
+    FileInfo info() override { return file_->info(); }
+    Result<std::pair<uint64_t, uint64_t>> dataAfter(uint64_t offset) override {
+        const uint64_t size = data_.size();
+        return std::pair{std::min(offset, size), size};
+    }
+    Result<ExtendedAttributes> extendedAttributes() override { return file_->extendedAttributes(); }
+
+  private:
+    std::unique_ptr<InputFile> file_;
+    std::string data_;
+    uint64_t at_ = 0;
+};
+
+// Files to transform up to this size are read whole (one buffer a thread).
+constexpr uint64_t kReadWholeUpTo = 64 * 1024;
+
+// Puts a complete output into place at once. The source is looked at by its
+// name just before: that look also tells that the open file did not change
+// while it was read, so the open handle is asked only when it failed, to tell
+// a change while reading (the work's failure) from a rename or replacement
+// since (the placing's).
+void placeAtOnce(FileWork& w, InputFile& in, std::unique_ptr<NewFile> out) {
+    if (w.stopFlag != nullptr && w.stopFlag->load()) {
+        w.result = stopOutcome();  // a stop came first: the output is dropped
+        return;
+    }
+    w.output = std::move(out);
+    Status placed = placeWork(w);
+    if (!placed && placed.error().kind == IoError::Kind::Changed &&
+        !sameFileUnchanged(in.info(), w.read)) {
+        w.result = failureOf("cannot read", changedError());
+        return;
+    }
+    w.placed = std::move(placed);
+}
+
+}  // namespace
+
 void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
-    auto opened = w.sourceFolder->openFile(w.name);
+    auto opened = w.sourceFolder->openListedFile(w.name);
     if (!opened) return fail(w, "cannot read", opened.error());
     std::unique_ptr<InputFile> in = std::move(*opened);
-    w.read = in->info();
+    w.read = in->infoAtOpen();
     // The file the walk looked at, and no other.
     if (!sameFileUnchanged(w.read, w.info)) return fail(w, "cannot read", changedError());
+    if (w.kind == FileWork::Kind::Transform && w.read.size <= kReadWholeUpTo) {
+        auto whole = std::make_unique<WholeFile>(std::move(in));
+        if (Status st = whole->load(w.read.size); !st) {
+            // A read that a stop interrupted is the stop, not a failure of the file.
+            if (st.error().kind == IoError::Kind::Interrupted) {
+                w.result = stopOutcome();
+                return;
+            }
+            return fail(w, "cannot read", st.error());
+        }
+        in = std::move(whole);
+    }
     auto made = w.targetFolder->createFile(w.read.mode & 0777);
     if (!made) return fail(w, "cannot write", made.error());
     std::unique_ptr<NewFile> out = std::move(*made);
@@ -291,10 +376,17 @@ void performWork(const Engine& engine, FileWork& w, ScanMonitor& monitor) {
     if (!takeScanStatus(w, scan)) return;
     if (Status st = hashes.finish(w, *in); !st) return fail(w, "cannot read", st.error());
     // Written to or cut while it was read: the output is of neither version.
-    if (!sameFileUnchanged(in->info(), w.read)) return fail(w, "cannot read", changedError());
+    // Placed at once, the placing's look at the source tells.
+    if (!w.placeWhenDone && !sameFileUnchanged(in->info(), w.read))
+        return fail(w, "cannot read", changedError());
     if (Status st = keepMetadata(w, *in, *out); !st)
         return fail(w, "cannot keep the metadata", st.error());
-    w.output = std::move(out);
+    if (w.placeWhenDone) {
+        placeAtOnce(w, *in, std::move(out));
+        if (!w.succeeded()) return;
+    } else {
+        w.output = std::move(out);
+    }
     w.hits = scan.hits;
     w.rowHits = scan.rowHits;
     w.bytesOut = scan.bytesWritten;

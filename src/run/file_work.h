@@ -1,12 +1,14 @@
 #pragma once
 // The heavy part of one file, which may run on any thread: the bytes of a
-// source transformed or copied into a new file in the target's folder, which
-// stays unplaced until the run's own thread makes the result visible (placing,
-// counters, captions, log) in walk order. The source is read once, through
-// one handle; it shows nothing and changes no state of the run.
+// source transformed or copied into a new file in the target's folder and,
+// for a folder run, that file put into place; the run's own thread then makes
+// the result visible (counters, captions, log, report) in walk order. The
+// source is read once, through one handle; it shows nothing and changes no
+// state of the run.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,11 @@ struct FileWork {
     // The engine of the list written in Windows-1252, for a marked file that
     // is no valid UTF-8; none when the list reads the same in both.
     const EngineOnDemand* windows1252 = nullptr;
+    // The work puts its output into place as soon as it is complete (with the
+    // checks of placeWork), unless stopFlag is set by then: placed holds how
+    // that went. Otherwise the output waits for placeWork.
+    bool placeWhenDone = false;
+    const std::atomic<bool>* stopFlag = nullptr;
 
     // What the work found.
     std::unique_ptr<NewFile> output;  // the complete output, unplaced, when it succeeded
@@ -75,6 +82,8 @@ struct FileWork {
     // How it ended: ok, or the error with the cause a user reads in its what.
     // A stop is the kind Interrupted; either way nothing is left behind.
     Status result;
+    // With placeWhenDone, once it succeeded: the placing's outcome, as placeWork gives it.
+    std::optional<Status> placed;
 
     // Progress, read by the run's thread while the work runs elsewhere.
     std::atomic<uint64_t> position{0};
@@ -83,9 +92,13 @@ struct FileWork {
 
     bool succeeded() const { return result.ok(); }
     bool stopped() const { return isStop(result); }
+    // Its output is the target file now.
+    bool inPlaceNow() const { return result.ok() && placed && placed->ok(); }
 };
 
-// Does the work; monitor is asked between pieces (and may stop it).
+// Does the work; monitor is asked between pieces (and may stop it). With
+// placeWhenDone the output is placed too: a source that changed while it was
+// read is the work's failure, one renamed or replaced after it the placing's.
 void performWork(const Engine& engine, FileWork& work, ScanMonitor& monitor);
 
 // Makes the output of a finished work the target entry, after checking that

@@ -52,10 +52,14 @@ enum class Step { Next, StopPass };
 
 enum class Outcome { Done, Failed, End };
 
-// Waits for a file's work and takes its failure: a full disk or Exit ends the run.
+using Shown = WalkStep::Shown;
+
+// Waits for a file's work and takes its failure: a full disk or Exit ends the
+// run. A work that has put its file in place is done whatever came since.
 Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& path,
                      const std::string& target) {
     pipe.await(w);
+    if (w.inPlaceNow()) return Outcome::Done;
     if (w.stopped() || s.stopped()) return Outcome::End;  // Exit came while it ran
     if (w.succeeded()) return Outcome::Done;
     reportFile(s, path, FileAction::Failed, w.result.error().what, w.info, &w, target);
@@ -66,6 +70,22 @@ Outcome awaitOutcome(Run& s, Pipeline& pipe, FileWork& w, const std::string& pat
     recordFailure(s, path, w.result.error().what);
     return Outcome::Failed;
 }
+
+// While a file that is in place is made visible after a stop, the log still
+// takes its lines (see Run::committingPlaced).
+class CommittingPlaced {
+  public:
+    CommittingPlaced(Run& s, bool on) : s_(s), was_(s.committingPlaced) {
+        if (on) s_.committingPlaced = true;
+    }
+    ~CommittingPlaced() { s_.committingPlaced = was_; }
+    CommittingPlaced(const CommittingPlaced&) = delete;
+    CommittingPlaced& operator=(const CommittingPlaced&) = delete;
+
+  private:
+    Run& s_;
+    bool was_;
+};
 
 // A link or special file: counted as skipped, never opened.
 bool commitSkip(Run& s, const WalkStep& step) {
@@ -78,8 +98,8 @@ bool commitSkip(Run& s, const WalkStep& step) {
     return true;
 }
 
-// A file whose extension is marked: transformed when admitted.
-bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
+// The counting part of a file whose extension is marked, before its work.
+void countAdmitted(Run& s, const WalkStep& step) {
     s.N_Files_Done.increment();
     s.Hits_Per_File.set(0);
     if (step.admission == Admission::DeclinedCounted) countNameSkip(s, step.name);
@@ -87,11 +107,23 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
     if (step.admission != Admission::Admitted)
         reportFile(s, step.path, FileAction::Skipped, skipReasonText(step.reason), step.info,
                    nullptr, step.target);
+}
+
+// The rest of it: transformed when admitted. draining: the run has stopped,
+// and the file is in place already.
+bool showAdmitted(Run& s, Pipeline& pipe, WalkStep& step, bool draining) {
     if (step.admission == Admission::Admitted) {
-        if (!showFileStarting(s, step.path)) return false;
+        if (draining)
+            s.view().setLabel(Label::Files, step.path);
+        else if (!showFileStarting(s, step.path))
+            return false;
         FileWork& w = *step.work;
         const Outcome o = awaitOutcome(s, pipe, w, step.path, step.target);
         if (o == Outcome::End) return false;
+        step.shown = Shown::All;
+        // In place when Exit came: made visible whole all the same.
+        if (s.stopped() && w.inPlaceNow()) draining = true;
+        const CommittingPlaced placedLog(s, draining);
         if (o == Outcome::Done) {
             s.BytePos = int64_t(step.info.size);
             showFileTransformed(s, step.path, w.hits);
@@ -100,7 +132,8 @@ bool commitAdmitted(Run& s, Pipeline& pipe, WalkStep& step) {
                        placed ? std::string() : placed.error().what, step.info, &w, step.target);
         }
     }
-    if (s.stopped()) return false;
+    step.shown = Shown::All;
+    if (s.stopped() && !draining) return false;
     s.view().setLabel(Label::Files, step.path);
     s.view().yield();
     return true;
@@ -113,6 +146,7 @@ bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
     if (step.work) {
         const Outcome o = awaitOutcome(s, pipe, *step.work, step.path, step.target);
         if (o == Outcome::End) return false;
+        const CommittingPlaced placedLog(s, s.stopped() && step.work->inPlaceNow());
         if (o == Outcome::Done) {
             const Status placed = placeAndNote(s, *step.work, step.path, step.target);
             reportFile(s, step.path, placed ? FileAction::Copied : FileAction::Failed,
@@ -123,17 +157,24 @@ bool commitOther(Run& s, Pipeline& pipe, WalkStep& step) {
         reportFile(s, step.path, FileAction::Copied, unmarked, step.info, nullptr, step.target);
     }
     s.N_Files_Skipped.increment();
+    step.shown = Shown::All;
     return true;
 }
 
 // A file's visible part, in walk order: counters, captions, progress, log,
-// placing its output. False ends the run.
-bool commitFile(Run& s, Pipeline& pipe, WalkStep& step) {
-    if (s.stopped()) return false;
-    s.Bytes_Done = s.Bytes_Total;
-    s.Bytes_Total.add(int64_t(step.info.size));
-    if (!step.topLevel) setBarToTotal(s);
-    if (!(step.admitted ? commitAdmitted(s, pipe, step) : commitOther(s, pipe, step))) return false;
+// its placing's outcome. False ends the run; a commit that a stop ended in
+// the middle can go on from there (draining).
+bool commitFile(Run& s, Pipeline& pipe, WalkStep& step, bool draining = false) {
+    if (step.shown == Shown::Nothing) {
+        if (s.stopped() && !draining) return false;
+        s.Bytes_Done = s.Bytes_Total;
+        s.Bytes_Total.add(int64_t(step.info.size));
+        if (!step.topLevel) setBarToTotal(s);
+        if (step.admitted) countAdmitted(s, step);
+        step.shown = Shown::Counted;
+    }
+    if (!(step.admitted ? showAdmitted(s, pipe, step, draining) : commitOther(s, pipe, step)))
+        return false;
     showCounts(s);
     if (step.topLevel) setBarToTotal(s);
     s.view().yield();
@@ -167,23 +208,40 @@ void abandon(FolderRun& run) {
     run.pending.clear();
 }
 
-// Commits the oldest step; on false the run ends and every step left is dropped.
+// After a stop: the works are stopped, and the steps whose works put their
+// files in place before they saw it are committed in walk order, the lines
+// of the log included; what the others made is dropped.
+void drain(Run& s, FolderRun& run) {
+    if (run.pending.empty()) return;
+    run.pipe.stop();
+    const CommittingPlaced placedLog(s, true);
+    for (WalkStep& step : run.pending)
+        if (step.work) {
+            run.pipe.waitStopped(*step.work);
+            if (step.shown != Shown::All && step.work->inPlaceNow())
+                commitFile(s, run.pipe, step, /*draining=*/true);
+            discardWork(*step.work);
+        }
+    run.pending.clear();
+}
+
+// Commits the oldest step; on false the run ends, and the steps left are
+// drained.
 bool commitFront(Run& s, FolderRun& run) {
     WalkStep step = std::move(run.pending.front());
     run.pending.pop_front();
     const bool ok = commit(s, run.pipe, step);
-    if (step.work) {
-        if (!ok) run.pending.push_front(std::move(step));  // its output goes with the rest
-        // A commit that did not look still owns the output; a file of the run's
-        // own thread that it did not look at never needs to be made.
-        else if (step.work->onWorker)
-            run.pipe.await(*step.work);
-    }
     if (!ok) {
-        abandon(run);
+        run.pending.push_front(std::move(step));  // its work is drained with the rest
+        drain(s, run);
         return false;
     }
-    if (step.work) discardWork(*step.work);
+    if (step.work) {
+        // A commit that did not look at its work (none does now): a work
+        // not handed on yet is never made, another one is waited for.
+        if (!step.work->done.load()) run.pipe.release(*step.work);
+        discardWork(*step.work);
+    }
     return true;
 }
 
@@ -414,9 +472,10 @@ FolderRun::~FolderRun() {
 }
 
 bool FinishWalk(Run& s, FolderRun& run) {
-    while (!run.pending.empty())
+    while (!run.pending.empty() && !s.stopped())
         if (!commitFront(s, run)) return false;
-    return true;
+    drain(s, run);
+    return !s.stopped();
 }
 
 void ScanSubFolders(Run& s, FolderRun& run, const std::string& source, const std::string& target) {

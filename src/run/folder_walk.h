@@ -38,11 +38,16 @@ struct WalkStep {
     Admission admission = Admission::Declined;
     SkipReason reason = SkipReason::None;  // the rule that left it out
     std::unique_ptr<FileWork> work;        // none for skips, failures, and files that stay
+    // How far its commit came. A stop can end a commit in the middle; when
+    // the step's work had put its file in place, the rest is done after all.
+    enum class Shown { Nothing, Counted, All };
+    Shown shown = Shown::Nothing;
 };
 
 // What a folder run knows beyond its two paths (which are for messages). The
-// steps the walk has handed on wait in `pending`, oldest first; whatever is
-// left of them when the run ends is dropped.
+// steps the walk has handed on wait in `pending`, oldest first; when the run
+// stops, those whose works have put their files in place are committed and
+// the rest is dropped (FinishWalk).
 struct FolderRun {
     ~FolderRun();
     Pipeline& pipe;  // runs the steps' works
@@ -72,7 +77,10 @@ void setUpProgressRange(Run& s, Folder& sourceRoot, const std::string& source);
 void ScanTopFolder(Run& s, FolderRun& run, const std::string& source, const std::string& target);
 // The subfolders, depth first.
 void ScanSubFolders(Run& s, FolderRun& run, const std::string& source, const std::string& target);
-// Commits every step left; false when the run stopped on the way.
+// Commits every step left; false when the run stopped, before or on the way.
+// After a stop (Exit, a signal, a full disk), the steps whose files are in
+// place already are committed in walk order, and only those: the log, the
+// counters and the report name exactly the files that were made.
 bool FinishWalk(Run& s, FolderRun& run);
 
 }  // namespace qm

@@ -10,10 +10,13 @@
 namespace qm {
 namespace {
 
-// A file this small costs less to transform or copy than to hand to another
-// thread, and threads that make files in one folder wait on each other in the
-// kernel: it is done on the run's own thread when its turn comes.
-constexpr uint64_t kInlineBelow = 4 * 1024;
+// A batch is handed on with this many files, or with this many bytes: a
+// small file costs little more to make than to hand to another thread, and
+// the workers take one lock a batch instead of one a file.
+constexpr size_t kBatchFiles = 32;
+constexpr uint64_t kBatchBytes = 1024 * 1024;
+// A file this large goes alone: a batch behind it would wait for it.
+constexpr uint64_t kAloneFrom = 256 * 1024;
 
 // A worker's stop check: progress for the run's thread, and the pool's stop flag.
 class WorkerMonitor : public ScanMonitor {
@@ -34,8 +37,8 @@ class WorkerMonitor : public ScanMonitor {
 
 Pipeline::Pipeline(Run& s, const Engine& engine, int threads)
     : s_(s), engine_(engine), threads_(std::max(1, threads)), share_(threads - 1) {
-    if (threads <= 1) return;
-    window_ = size_t(threads) * 4;
+    // Enough steps in flight for a batch on every worker and the next ones queued.
+    if (pooled()) window_ = size_t(threads_ + 2) * kBatchFiles;
 }
 
 Pipeline::~Pipeline() {
@@ -50,28 +53,58 @@ Pipeline::~Pipeline() {
 void Pipeline::start(FileWork& work) {
     work.threads = threads_;
     work.share = &share_;
-    work.onWorker = pooled() && work.info.size >= kInlineBelow;
-    if (!work.onWorker) return;
-    // The workers start with the first file that needs one: a run of small
-    // files stays a process of one thread, which the kernel serves faster.
-    if (workers_.empty()) {
-        workers_.reserve(size_t(threads_));
-        for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { workerLoop(); });
+    work.placeWhenDone = true;
+    if (!pooled()) return;  // done when awaited
+    if (work.info.size >= kAloneFrom) flush();
+    filling_.push_back(&work);
+    fillingBytes_ += work.info.size;
+    if (filling_.size() >= kBatchFiles || fillingBytes_ >= kBatchBytes ||
+        work.info.size >= kAloneFrom)
+        flush();
+}
+
+void Pipeline::flush() {
+    if (filling_.empty()) return;
+    Batch batch(filling_.begin(), filling_.end());
+    filling_.clear();
+    fillingBytes_ = 0;
+    for (FileWork* w : batch) {
+        w->onWorker = true;
+        w->stopFlag = &stop_;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(&work);
+        queue_.push_back(std::move(batch));
+        // A worker more where every one is busy, up to the number asked for.
+        if (queue_.size() > size_t(idle_) && workers_.size() < size_t(threads_))
+            workers_.emplace_back([this] { workerLoop(); });
     }
     workCv_.notify_one();
 }
 
+void Pipeline::runHere(FileWork& work) {
+    FileMonitor monitor(s_);
+    performWork(engine_, work, monitor);
+    work.done.store(true);
+}
+
 void Pipeline::await(FileWork& work) {
+    if (work.done.load()) return;
     if (!work.onWorker) {
-        if (work.done.load()) return;
-        FileMonitor monitor(s_);
-        performWork(engine_, work, monitor);
-        work.done.store(true);
-        return;
+        // Awaited before its batch was handed on. The oldest work not done is
+        // the first of the batch being filled; without workers it is done here.
+        if (!filling_.empty() && filling_.front() == &work && workers_.empty()) {
+            filling_.pop_front();
+            fillingBytes_ -= work.info.size;
+            runHere(work);
+            return;
+        }
+        if (std::find(filling_.begin(), filling_.end(), &work) != filling_.end()) {
+            flush();
+        } else {
+            runHere(work);  // one thread
+            return;
+        }
     }
     FileMonitor monitor(s_);
     for (;;) {
@@ -85,14 +118,31 @@ void Pipeline::await(FileWork& work) {
     }
 }
 
+void Pipeline::release(FileWork& work) {
+    auto it = std::find(filling_.begin(), filling_.end(), &work);
+    if (it != filling_.end()) {
+        fillingBytes_ -= work.info.size;
+        filling_.erase(it);
+        return;
+    }
+    waitStopped(work);
+}
+
 void Pipeline::stop() {
     stop_.store(true);
     // Works not begun are dropped; the others stop at their next check.
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (FileWork* w : queue_) {
+    for (FileWork* w : filling_) {
         w->result = stopOutcome();
         w->done.store(true);
     }
+    filling_.clear();
+    fillingBytes_ = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Batch& batch : queue_)
+        for (FileWork* w : batch) {
+            w->result = stopOutcome();
+            w->done.store(true);
+        }
     queue_.clear();
 }
 
@@ -106,25 +156,29 @@ void Pipeline::workerLoop() {
     // A signal wakes a worker blocked in a read, as it wakes the run's thread.
     const StopInterruptible interruptible;
     for (;;) {
-        FileWork* w = nullptr;
+        Batch batch;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            ++idle_;
             workCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            --idle_;
             if (queue_.empty()) return;
-            w = queue_.front();
+            batch = std::move(queue_.front());
             queue_.pop_front();
         }
-        if (stop_.load()) {
-            w->result = stopOutcome();
-        } else {
-            WorkerMonitor monitor(*w, stop_);
-            performWork(engine_, *w, monitor);
+        for (FileWork* w : batch) {
+            if (stop_.load()) {
+                w->result = stopOutcome();
+            } else {
+                WorkerMonitor monitor(*w, stop_);
+                performWork(engine_, *w, monitor);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                w->done.store(true);
+            }
+            doneCv_.notify_all();
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            w->done.store(true);
-        }
-        doneCv_.notify_all();
     }
 }
 

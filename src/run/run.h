@@ -114,6 +114,10 @@ struct Run {
         fatalCondition = true;
         stopped_ = true;
     }
+    // After a stop, while the files that workers had put in place already are
+    // made visible: their log lines are still written, so that the log names
+    // every file that was made.
+    bool committingPlaced = false;
 
     // What the run counts and shows.
     bool Log_SET = false;

@@ -74,9 +74,9 @@ bool walkRoots(Run& r, std::unique_ptr<Folder> sourceRoot, std::unique_ptr<Folde
     run.inPlace = run.sourceId == run.targetId;
     run.hashing = r.report != nullptr;
     ScanTopFolder(r, run, r.request.source, r.request.target);
-    if (r.stopped()) return false;
+    if (r.stopped()) return FinishWalk(r, run);  // what is in place already is committed
     ScanSubFolders(r, run, r.request.source, r.request.target);
-    if (!r.stopped()) FinishWalk(r, run);
+    FinishWalk(r, run);
     r.ProgressRange_SET = false;
     return !r.stopped();
 }

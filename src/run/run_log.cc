@@ -28,8 +28,9 @@ void appendLogLine(Disk& disk, Clock& clock, const std::string& path, std::strin
 
 void gLog(Run& s, std::string_view text) {
     if (!s.Log_SET) return;
-    appendLogLine(s.disk(), s.clock(),
-                  Normaliseer(logFilePath(s.place), s.place.paths, s.stopped()), text);
+    appendLogLine(
+        s.disk(), s.clock(),
+        Normaliseer(logFilePath(s.place), s.place.paths, s.stopped() && !s.committingPlaced), text);
 }
 
 }  // namespace qm

@@ -33,6 +33,26 @@ std::string utf16be(std::string_view ascii) {
     return out;
 }
 
+// Valid UTF-8 wherever a sequence falls against the eight-byte steps of the
+// ASCII path, and invalid bytes found there too.
+TEST(LeakForms, Utf8IsCheckedWhereverASequenceFalls) {
+    const struct {
+        std::string_view tail;
+        bool valid;
+    } cases[] = {{"\xC3\xBC", true},      {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+                 {"\xC3", false},         {"\xFF", false},        {"\xC0\xAF", false},
+                 {"\xED\xA0\x80", false}, {"\x80", false}};
+    for (const auto& c : cases)
+        for (size_t before = 0; before < 17; ++before) {
+            const std::string text = std::string(before, 'a') + std::string(c.tail) + "bcdefghij";
+            EXPECT_EQ(isValidUtf8(text), c.valid)
+                << before << " " << ::testing::PrintToString(c.tail);
+            EXPECT_EQ(isValidUtf8(text.substr(0, text.size() - 9)), c.valid) << before;
+        }
+    EXPECT_TRUE(isValidUtf8(""));
+    EXPECT_TRUE(isValidUtf8("abcdefgh"));
+}
+
 TEST(LeakForms, NamesOfTheForms) {
     EXPECT_EQ(leakFormName(F::Exact), "exact");
     EXPECT_EQ(leakFormName(F::Nfd), "nfd");

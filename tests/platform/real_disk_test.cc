@@ -232,3 +232,55 @@ TEST_F(RealDiskTest, TempFilesAndFolderSizeOnDisk) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// The folder calls a folder run's works make: a listed file opened without a
+// second look, refused as openFile refuses; and new files placed with the mode
+// asked for, whether it is the one they were made with (no call) or not.
+TEST_F(RealDiskTest, ListedFilesAndNewFilesOfAFolder) {
+    write("f", "contents");
+    link("l", "f");
+    fifo("p");
+    ASSERT_TRUE(disk.makeFolder(tmp / "d").ok());
+    auto folder = disk.openFolder(tmp.path());
+    ASSERT_TRUE(folder.ok());
+    auto in = (*folder)->openListedFile("f");
+    ASSERT_TRUE(in.ok());
+    const FileInfo seen = (*in)->infoAtOpen();
+    EXPECT_EQ(seen.kind, FileKind::File);
+    EXPECT_EQ(seen.size, 8u);
+    EXPECT_TRUE(sameFileUnchanged(seen, (*folder)->statAt("f")));
+    char buf[16];
+    EXPECT_EQ((*in)->read(buf, sizeof buf).value(), 8u);
+    for (const char* rel : {"l", "p"}) {
+        auto r = (*folder)->openListedFile(rel);  // a FIFO does not block
+        ASSERT_FALSE(r.ok()) << rel;
+        EXPECT_EQ(r.error().kind, K::NotRegular) << rel;
+    }
+    EXPECT_EQ((*folder)->openListedFile("d").error().kind, K::IsAFolder);
+    EXPECT_EQ((*folder)->openListedFile("none").error().kind, K::NotFound);
+
+    for (const uint32_t mode : {0644u, 0600u, 0666u, 0755u, 0604u, 01755u}) {
+        const std::string name = "m" + std::to_string(mode);
+        auto made = (*folder)->createFile(mode & 0777);
+        ASSERT_TRUE(made.ok()) << mode;
+        ASSERT_TRUE((*made)->write("x", 1).ok());
+        ASSERT_TRUE((*made)->setMode(mode).ok()) << mode;
+        ASSERT_TRUE((*made)->place(name).ok()) << mode;
+        struct stat st;
+        ASSERT_EQ(::lstat((tmp / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+        EXPECT_EQ(read(name), "x");
+    }
+    // A name taken already: replaced whole.
+    auto again = (*folder)->createFile(0644);
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE((*again)->write("new", 3).ok());
+    ASSERT_TRUE((*again)->place("f").ok());
+    EXPECT_EQ(read("f"), "new");
+}
+
+}  // namespace
+}  // namespace qm

@@ -43,6 +43,10 @@ void FakeMainView::yield() {
     if (exitAt_ > 0 && yields == exitAt_ && session_ != nullptr) {
         cmdExit_Click(*session_);
     }
+    if (exitWhen_ && session_ != nullptr && exitWhen_()) {
+        exitWhen_ = {};
+        cmdExit_Click(*session_);
+    }
 }
 
 void FakeMainView::yieldFor(int) {

@@ -3,6 +3,7 @@
 // and notice; answers questions from a queue (then OK / Yes); and can press
 // Exit at a chosen yield.
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class FakeMainView : public MainView {
 
     // Exit (Beeindigd and the windows closed) at yield number n, counted from 1.
     void exitAtYield(int n) { exitAt_ = n; }
+    // Exit at the first yield at which ready() holds (asked at every yield).
+    void exitWhen(std::function<bool()> ready) { exitWhen_ = std::move(ready); }
     void answerNext(Answer a) { answers_.push_back(a); }
 
     void setLabel(Label label, const std::string& caption) override;
@@ -61,6 +64,7 @@ class FakeMainView : public MainView {
     std::map<Label, std::vector<std::string>> labels_;
     std::deque<Answer> answers_;
     int exitAt_ = 0;
+    std::function<bool()> exitWhen_;
 };
 
 }  // namespace qm::testing
