@@ -12,6 +12,7 @@
 #include "run/failures.h"
 #include "run/text_work.h"
 #include "run/thread_share.h"
+#include "run/whole_file.h"
 
 namespace qm {
 namespace {
@@ -178,12 +179,7 @@ ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, In
                          OutputFile& out, ScanMonitor& monitor) {
     char headBytes[8] = {};
     auto got = plain.readAt(0, headBytes, sizeof headBytes);
-    if (!got) {
-        ScanResult r;
-        r.status = ScanStatus::ReadFailed;
-        r.error = got.error();
-        return r;
-    }
+    if (!got) return scanFailed(ScanStatus::ReadFailed, got.error());
     const std::string_view head(headBytes, *got);
     auto document = transformIfDocument(engine, w, plain, head, out, monitor);
     if (!document) {
@@ -199,12 +195,7 @@ ScanResult transformText(const Engine& engine, FileWork& w, InputFile& plain, In
     w.encoding = encodingName(TextEncoding::Utf8);
     if (w.windows1252 != nullptr) {
         auto valid = holdsValidUtf8(plain, w.read.size);
-        if (!valid) {
-            ScanResult r;
-            r.status = ScanStatus::ReadFailed;
-            r.error = valid.error();
-            return r;
-        }
+        if (!valid) return scanFailed(ScanStatus::ReadFailed, valid.error());
         if (!*valid) {
             chosen = &w.windows1252->get();
             w.encoding = encodingName(TextEncoding::Windows1252);
